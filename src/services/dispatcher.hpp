@@ -1,0 +1,33 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "services/desktop.hpp"
+#include "services/path_scope.hpp"
+#include "services/result.hpp"
+#include "services/settings_store.hpp"
+
+namespace vellumar {
+
+// Maps a bridge operation name to its handler. Handlers read and check their arguments, call the
+// service and return the JSON result. Safe to call from several threads at once.
+class Dispatcher {
+ public:
+  Dispatcher(const PathScope& scope, SettingsStore& store, Desktop& desktop);
+
+  Result<nlohmann::json> call(std::string_view op, const nlohmann::json& args) const;
+
+  // A whole bridge message, `{"op": ..., "args": {...}}` as JSON text, answered as JSON text.
+  Result<std::string> handle_message(std::string_view message) const;
+
+ private:
+  using Handler = std::function<Result<nlohmann::json>(const nlohmann::json& args)>;
+  std::map<std::string, Handler, std::less<>> handlers_;
+};
+
+}  // namespace vellumar

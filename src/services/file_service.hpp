@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "services/result.hpp"
+
+namespace vellumar::files {
+
+// File operations on absolute paths that the caller has already checked against the scope.
+// Every function is safe to call from several threads at once.
+
+struct DirEntry {
+  std::string name;
+  bool is_file = false;
+  bool is_directory = false;
+  bool is_symlink = false;
+};
+
+struct FileStatus {
+  std::optional<std::int64_t> mtime_ms;  // milliseconds since 1970 UTC
+  std::uint64_t size = 0;
+  bool is_file = false;
+  bool is_directory = false;
+};
+
+Result<bool> exists(const std::filesystem::path& path);
+// Creates one directory whose parent exists.
+Result<void> make_directory(const std::filesystem::path& path);
+Result<std::vector<DirEntry>> read_directory(const std::filesystem::path& path);
+Result<FileStatus> stat(const std::filesystem::path& path);
+// The whole file; fails when it is not valid UTF-8.
+Result<std::string> read_text_file(const std::filesystem::path& path);
+// Replaces the whole file atomically, creating it when missing.
+Result<void> write_text_file(const std::filesystem::path& path, std::string_view contents);
+// Creates an empty file; fails when something is already there (nothing is truncated).
+Result<void> create_file(const std::filesystem::path& path);
+// Moves a file; fails when `to` already exists (nothing is replaced).
+Result<void> rename_file(const std::filesystem::path& from, const std::filesystem::path& to);
+// Deletes a file (not a directory).
+Result<void> remove_file(const std::filesystem::path& path);
+
+}  // namespace vellumar::files

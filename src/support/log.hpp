@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string_view>
+
+namespace vellumar::log {
+
+// Debug lines go to standard error when VELLUMAR_LOG=debug.
+bool debug_enabled();
+void debug(std::string_view message);
+void error(std::string_view message);
+
+}  // namespace vellumar::log
