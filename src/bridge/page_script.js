@@ -1,0 +1,37 @@
+// Added by the host at document start to every page of the private origin, top frame only.
+// Defines the pages' call into the host and hands some link clicks to the system.
+(() => {
+  const channel = window.webkit.messageHandlers.host;
+
+  const invoke = (op, args = {}) =>
+    channel.postMessage({ op, args }).catch((reason) => {
+      throw reason instanceof Error ? reason : new Error(String(reason));
+    });
+
+  Object.defineProperty(window, "vellumarHost", {
+    value: Object.freeze({ invoke }),
+  });
+
+  const openableSchemes = new Set(["http:", "https:", "mailto:", "tel:"]);
+
+  const linkToOpen = (event) => {
+    if (event.defaultPrevented || event.button !== 0 || event.metaKey || event.altKey) return null;
+    const anchor = event.composedPath().find((node) => node.nodeName === "A");
+    if (!anchor || !anchor.href) return null;
+    if (anchor.target !== "_blank" && !event.ctrlKey && !event.shiftKey) return null;
+    try {
+      const url = new URL(anchor.href);
+      return openableSchemes.has(url.protocol) ? url.href : null;
+    } catch {
+      return null;
+    }
+  };
+
+  // On the window, so that the page's own click handlers have run by then.
+  window.addEventListener("click", (event) => {
+    const url = linkToOpen(event);
+    if (url === null) return;
+    event.preventDefault();
+    invoke("open_url", { url }).catch((error) => console.error("Failed to open link:", error));
+  });
+})();

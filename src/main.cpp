@@ -1,0 +1,85 @@
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/app_settings.hpp"
+#include "bundle/page_bundle.hpp"
+#include "platform/gtk/application.hpp"
+#include "platform/gtk/desktop_gtk.hpp"
+#include "platform/gtk/known_folders.hpp"
+#include "platform/posix/single_instance.hpp"
+#include "platform/posix/thread_with_stack.hpp"
+#include "services/dispatcher.hpp"
+#include "services/path_scope.hpp"
+#include "services/settings_store.hpp"
+#include "support/log.hpp"
+
+namespace {
+
+using namespace vellumar;
+
+constexpr int kFatalExitStatus = 101;
+constexpr std::size_t kSettingsThreadStack = 8 * 1024 * 1024;
+
+std::optional<AppSettings> assemble_settings() {
+  std::optional<AppSettings> settings;
+  auto assembled = run_on_thread_with_stack(kSettingsThreadStack,
+                                            [&] { settings = assemble_app_settings(); });
+  if (!assembled) return std::nullopt;
+  return settings;
+}
+
+Handover this_start(int argc, char** argv) {
+  Handover handover{{argv, argv + argc}, {}};
+  std::error_code error;
+  handover.working_directory = std::filesystem::current_path(error).string();
+  return handover;
+}
+
+bool automation_requested() {
+  const char* value = std::getenv("VELLUMAR_AUTOMATION");
+  return value != nullptr && std::string(value) == "1";
+}
+
+// The services in the order they start: the single-instance guard first, so that a second
+// start hands over and ends before it opens anything; then the link opener, the settings store
+// and the file service.
+Result<void> run(const AppSettings& settings, const Handover& handover) {
+  auto runtime_dir = runtime_directory(settings.app_id);
+  if (!runtime_dir) return fail(runtime_dir.error());
+  SingleInstanceGuard guard(*runtime_dir);
+  auto role = guard.start(handover, [](const Handover&) {
+    log::debug("a second start handed over its command line; nothing to do");
+  });
+  if (!role) return fail(role.error());
+  if (*role == InstanceRole::Secondary) return {};
+
+  const gtk::KnownFolders folders = gtk::known_folders(settings.app_id);
+  gtk::GtkDesktop desktop;
+  SettingsStore store(folders.app_data);
+  const PathScope scope(folders.documents, folders.app_data);
+  const Dispatcher dispatcher(scope, store, desktop);
+  const PageBundle bundle(embedded_bundle());
+  return gtk::run_main_window(settings, folders, {bundle, dispatcher, desktop},
+                              automation_requested());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const auto settings = assemble_settings();
+  if (!settings) {
+    std::cerr << "generated application settings failed during creation\n";
+    return kFatalExitStatus;
+  }
+  if (auto outcome = run(*settings, this_start(argc, argv)); !outcome) {
+    std::cerr << "error while running application: " << outcome.error() << '\n';
+    return kFatalExitStatus;
+  }
+  return EXIT_SUCCESS;
+}

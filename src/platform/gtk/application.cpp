@@ -1,0 +1,251 @@
+#include "platform/gtk/application.hpp"
+
+#include <glib-unix.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "bridge/page_script.hpp"
+#include "platform/gtk/bridge.hpp"
+#include "platform/gtk/gobject_ptr.hpp"
+#include "platform/gtk/scheme_handler.hpp"
+#include "services/url_policy.hpp"
+#include "support/log.hpp"
+
+namespace vellumar::gtk {
+namespace {
+
+constexpr const char* kAutomationName = "vellumar";
+// How long a close waits for the pages to finish their work (pending saves).
+constexpr guint kCloseWaitMs = 3000;
+constexpr const char* kBeforeCloseScript =
+    "if (typeof window.vellumarBeforeClose === 'function') await window.vellumarBeforeClose();";
+
+GObjectPtr<WebKitWebContext> create_web_context(const KnownFolders& folders) {
+  const std::string data_dir = (folders.app_data / "webview").string();
+  const std::string cache_dir = folders.app_cache.string();
+  GObjectPtr<WebKitWebsiteDataManager> data_manager(webkit_website_data_manager_new(
+      "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr));
+  GObjectPtr<WebKitWebContext> context(
+      webkit_web_context_new_with_website_data_manager(data_manager.get()));
+  webkit_web_context_set_cache_model(context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  return context;
+}
+
+GObjectPtr<WebKitUserContentManager> create_content_manager() {
+  GObjectPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
+  const std::string allowed = std::string(kPageOrigin) + "/*";
+  const char* allow_list[] = {allowed.c_str(), nullptr};
+  const std::string source(kPageScript);
+  WebKitUserScript* script = webkit_user_script_new(
+      source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
+  webkit_user_content_manager_add_script(content.get(), script);
+  webkit_user_script_unref(script);
+  return content;
+}
+
+GObjectPtr<WebKitSettings> create_view_settings() {
+  GObjectPtr<WebKitSettings> settings(webkit_settings_new());
+  // The pages are documents with no animation-heavy content: software rendering and no WebGL
+  // halve the memory the web processes take.
+  webkit_settings_set_hardware_acceleration_policy(settings.get(),
+                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  webkit_settings_set_enable_webgl(settings.get(), FALSE);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings.get(), FALSE);
+  if (log::debug_enabled()) {
+    webkit_settings_set_enable_developer_extras(settings.get(), TRUE);
+    webkit_settings_set_enable_write_console_messages_to_stdout(settings.get(), TRUE);
+  }
+  return settings;
+}
+
+class MainWindow {
+ public:
+  MainWindow(const AppSettings& settings, const KnownFolders& folders,
+             const WindowServices& services, bool allow_automation)
+      : settings_(settings), services_(services), context_(create_web_context(folders)) {
+    register_page_scheme(context_.get(), services.bundle);
+    if (allow_automation) {
+      webkit_web_context_set_automation_allowed(context_.get(), TRUE);
+      g_signal_connect(context_.get(), "automation-started", G_CALLBACK(on_automation_started),
+                       this);
+    }
+    auto content = create_content_manager();
+    auto view_settings = create_view_settings();
+    view_ = WEBKIT_WEB_VIEW(g_object_new(
+        WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "user-content-manager",
+        content.get(), "settings", view_settings.get(), "is-controlled-by-automation",
+        allow_automation ? TRUE : FALSE, nullptr));
+    bridge_ = std::make_unique<Bridge>(content.get(), view_, services.dispatcher);
+    g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
+    g_signal_connect(view_, "create", G_CALLBACK(on_create), nullptr);
+    g_signal_connect(view_, "close", G_CALLBACK(on_view_close), this);
+    create_window();
+  }
+
+  ~MainWindow() {
+    for (guint source : signal_sources_) g_source_remove(source);
+  }
+
+  void run() {
+    const std::string start = std::string(kPageOrigin) + "/";
+    webkit_web_view_load_uri(view_, start.c_str());
+    gtk_widget_show_all(window_);
+    gtk_window_present(GTK_WINDOW(window_));
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+      signal_sources_.push_back(g_unix_signal_add(signal, on_quit_signal, this));
+    }
+    gtk_main();
+  }
+
+ private:
+  // Shared by the page's answer and the time limit: whichever comes first closes the window.
+  struct CloseWait {
+    MainWindow* window;
+    int owners = 2;
+    bool done = false;
+  };
+
+  void create_window() {
+    window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_widget_set_name(window_, settings_.main_window.label.c_str());
+    gtk_window_set_title(GTK_WINDOW(window_), settings_.main_window.title.c_str());
+    gtk_window_set_default_size(GTK_WINDOW(window_), settings_.main_window.width,
+                                settings_.main_window.height);
+    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+    g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete_event), this);
+    g_signal_connect(window_, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+  }
+
+  // Gives the pages a bounded chance to write pending work, then closes the window.
+  void request_close() {
+    if (closing_) return;
+    closing_ = true;
+    auto* wait = new CloseWait{this};
+    webkit_web_view_call_async_javascript_function(view_, kBeforeCloseScript, -1, nullptr,
+                                                   nullptr, nullptr, nullptr,
+                                                   on_before_close_done, wait);
+    g_timeout_add(kCloseWaitMs, on_close_timeout, wait);
+  }
+
+  static void finish_close(CloseWait* wait) {
+    if (!wait->done) {
+      wait->done = true;
+      gtk_widget_destroy(wait->window->window_);
+    }
+    if (--wait->owners == 0) delete wait;
+  }
+
+  static void on_before_close_done(GObject* view, GAsyncResult* result, gpointer data) {
+    GError* raw_error = nullptr;
+    JSCValue* value =
+        webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result,
+                                                              &raw_error);
+    if (value != nullptr) g_object_unref(value);
+    if (raw_error != nullptr) {
+      GErrorPtr error(raw_error);
+      log::error(std::string("the page did not finish its work before closing: ") +
+                 error->message);
+    }
+    finish_close(static_cast<CloseWait*>(data));
+  }
+
+  static gboolean on_close_timeout(gpointer data) {
+    auto* wait = static_cast<CloseWait*>(data);
+    if (!wait->done) log::error("the page did not finish its work in time; closing anyway");
+    finish_close(wait);
+    return G_SOURCE_REMOVE;
+  }
+
+  static gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer self) {
+    static_cast<MainWindow*>(self)->request_close();
+    return TRUE;
+  }
+
+  static void on_view_close(WebKitWebView*, gpointer self) {
+    static_cast<MainWindow*>(self)->request_close();
+  }
+
+  static gboolean on_quit_signal(gpointer self) {
+    static_cast<MainWindow*>(self)->request_close();
+    return G_SOURCE_CONTINUE;
+  }
+
+  static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) {
+    return nullptr;  // the program has one window
+  }
+
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                   WebKitPolicyDecisionType type, gpointer self) {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+        WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const std::string uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    const bool user_link_click = webkit_navigation_action_get_navigation_type(action) ==
+                                     WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
+                                 webkit_navigation_action_is_user_gesture(action);
+    switch (decide_navigation(uri, user_link_click)) {
+      case NavigationDecision::Allow:
+        if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+          webkit_policy_decision_ignore(decision);
+        } else {
+          webkit_policy_decision_use(decision);
+        }
+        break;
+      case NavigationDecision::OpenExternally:
+        webkit_policy_decision_ignore(decision);
+        if (auto opened = static_cast<MainWindow*>(self)->services_.desktop.open_url(uri);
+            !opened) {
+          log::error(opened.error());
+        }
+        break;
+      case NavigationDecision::Refuse:
+        log::debug("refused navigation to " + uri);
+        webkit_policy_decision_ignore(decision);
+        break;
+    }
+    return TRUE;
+  }
+
+  static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
+                                    gpointer self) {
+    auto* window = static_cast<MainWindow*>(self);
+    WebKitApplicationInfo* info = webkit_application_info_new();
+    webkit_application_info_set_name(info, kAutomationName);
+    guint64 major = 0, minor = 0, micro = 0;
+    std::sscanf(window->settings_.version.c_str(), "%lu.%lu.%lu", &major, &minor, &micro);
+    webkit_application_info_set_version(info, major, minor, micro);
+    webkit_automation_session_set_application_info(session, info);
+    webkit_application_info_unref(info);
+    g_signal_connect(session, "create-web-view", G_CALLBACK(on_create_web_view), self);
+  }
+
+  static WebKitWebView* on_create_web_view(WebKitAutomationSession*, gpointer self) {
+    return static_cast<MainWindow*>(self)->view_;
+  }
+
+  const AppSettings& settings_;
+  const WindowServices& services_;
+  GObjectPtr<WebKitWebContext> context_;
+  WebKitWebView* view_ = nullptr;
+  GtkWidget* window_ = nullptr;
+  std::unique_ptr<Bridge> bridge_;
+  std::vector<guint> signal_sources_;
+  bool closing_ = false;
+};
+
+}  // namespace
+
+Result<void> run_main_window(const AppSettings& settings, const KnownFolders& folders,
+                             const WindowServices& services, bool allow_automation) {
+  if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open the display");
+  MainWindow window(settings, folders, services, allow_automation);
+  window.run();
+  return {};
+}
+
+}  // namespace vellumar::gtk

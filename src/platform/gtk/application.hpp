@@ -1,0 +1,23 @@
+#pragma once
+
+#include "app/app_settings.hpp"
+#include "bundle/page_bundle.hpp"
+#include "platform/gtk/known_folders.hpp"
+#include "services/desktop.hpp"
+#include "services/dispatcher.hpp"
+#include "services/result.hpp"
+
+namespace vellumar::gtk {
+
+struct WindowServices {
+  const PageBundle& bundle;
+  const Dispatcher& dispatcher;
+  Desktop& desktop;
+};
+
+// Opens the main window with the web view on the private origin and runs the event loop until
+// the window is closed. With `allow_automation`, a WebDriver session may drive the window.
+Result<void> run_main_window(const AppSettings& settings, const KnownFolders& folders,
+                             const WindowServices& services, bool allow_automation);
+
+}  // namespace vellumar::gtk

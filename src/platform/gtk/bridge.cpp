@@ -1,0 +1,87 @@
+#include "platform/gtk/bridge.hpp"
+
+#include <string>
+
+#include "platform/gtk/gobject_ptr.hpp"
+#include "services/url_policy.hpp"
+
+namespace vellumar::gtk {
+namespace {
+
+constexpr const char* kChannel = "host";
+
+struct PendingCall {
+  const Dispatcher* dispatcher;
+  std::string message;
+  Result<std::string> answer;
+  WebKitScriptMessageReply* reply;
+  JSCContext* context;
+  int* pending_calls;
+};
+
+void run_call(GTask*, gpointer, gpointer data, GCancellable*) {
+  auto* call = static_cast<PendingCall*>(data);
+  call->answer = call->dispatcher->handle_message(call->message);
+}
+
+void send_reply(GObject*, GAsyncResult* result, gpointer) {
+  auto* call = static_cast<PendingCall*>(g_task_get_task_data(G_TASK(result)));
+  if (call->answer) {
+    GObjectPtr<JSCValue> value(jsc_value_new_from_json(call->context, call->answer->c_str()));
+    webkit_script_message_reply_return_value(call->reply, value.get());
+  } else {
+    webkit_script_message_reply_return_error_message(call->reply, call->answer.error().c_str());
+  }
+  webkit_script_message_reply_unref(call->reply);
+  g_object_unref(call->context);
+  --*call->pending_calls;
+  delete call;
+}
+
+}  // namespace
+
+Bridge::Bridge(WebKitUserContentManager* content, WebKitWebView* view,
+               const Dispatcher& dispatcher)
+    : content_(WEBKIT_USER_CONTENT_MANAGER(g_object_ref(content))),
+      view_(WEBKIT_WEB_VIEW(g_object_ref(view))),
+      dispatcher_(dispatcher) {
+  webkit_user_content_manager_register_script_message_handler_with_reply(content_.get(), kChannel,
+                                                                          nullptr);
+  handler_id_ = g_signal_connect(content_.get(), "script-message-with-reply-received::host",
+                                 G_CALLBACK(on_message), this);
+}
+
+Bridge::~Bridge() {
+  g_signal_handler_disconnect(content_.get(), handler_id_);
+  while (pending_calls_ > 0) g_main_context_iteration(nullptr, TRUE);
+}
+
+gboolean Bridge::on_message(WebKitUserContentManager*, JSCValue* message,
+                            WebKitScriptMessageReply* reply, gpointer self) {
+  auto* bridge = static_cast<Bridge*>(self);
+  const char* uri = webkit_web_view_get_uri(bridge->view_.get());
+  if (uri == nullptr || !is_private_origin(uri)) {
+    webkit_script_message_reply_return_error_message(reply, "refused: not a page of this program");
+    return TRUE;
+  }
+  GCharPtr json(jsc_value_to_json(message, 0));
+  if (!json) {
+    webkit_script_message_reply_return_error_message(reply, "invalid message: not JSON");
+    return TRUE;
+  }
+  auto* call = new PendingCall{
+      .dispatcher = &bridge->dispatcher_,
+      .message = json.get(),
+      .answer = {},
+      .reply = webkit_script_message_reply_ref(reply),
+      .context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(message))),
+      .pending_calls = &bridge->pending_calls_,
+  };
+  ++bridge->pending_calls_;
+  GObjectPtr<GTask> task(g_task_new(nullptr, nullptr, send_reply, nullptr));
+  g_task_set_task_data(task.get(), call, nullptr);
+  g_task_run_in_thread(task.get(), run_call);
+  return TRUE;
+}
+
+}  // namespace vellumar::gtk

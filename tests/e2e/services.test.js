@@ -1,0 +1,119 @@
+import assert from "node:assert/strict";
+import { mkdir, readFile, writeFile } from "node:fs/promises";
+import path from "node:path";
+import { after, before, describe, test } from "node:test";
+import { By } from "selenium-webdriver";
+import {
+  createSandbox,
+  installFakeBrowser,
+  invokeHost,
+  launch,
+  waitForPath,
+} from "./support/app.js";
+
+describe("host services seen from the page", () => {
+  let sandbox;
+  let app;
+  let browser;
+  before(async () => {
+    sandbox = await createSandbox();
+    await mkdir(sandbox.spaces, { recursive: true });
+    browser = await installFakeBrowser(sandbox);
+    app = await launch(sandbox);
+    await waitForPath(app.driver, "/spaces");
+  });
+  after(async () => {
+    await app.quit();
+    await sandbox.remove();
+  });
+
+  test("files under the documents folder can be written and read back", async () => {
+    const file = "Vellumar/Spaces/Grüße 🎉.json";
+    assert.deepEqual(
+      await invokeHost(app.driver, "write_text_file", { path: file, contents: "{\"a\":1}" }),
+      { value: null },
+    );
+    assert.equal(await readFile(path.join(sandbox.documents, file), "utf8"), "{\"a\":1}");
+    assert.deepEqual(await invokeHost(app.driver, "read_text_file", { path: file }), {
+      value: "{\"a\":1}",
+    });
+  });
+
+  test("paths outside the allowed folders are refused and nothing is written", async () => {
+    const outside = path.join(sandbox.root, "outside.txt");
+    await writeFile(outside, "kept");
+    for (const args of [
+      { path: "../outside.txt", contents: "x" },
+      { path: "Vellumar/../../../outside.txt", contents: "x" },
+      { path: outside, contents: "x" },
+    ]) {
+      const answer = await invokeHost(app.driver, "write_text_file", args);
+      assert.ok(answer.error, `expected a refusal for ${args.path}`);
+    }
+    assert.equal(await readFile(outside, "utf8"), "kept");
+  });
+
+  test("a missing file and an unknown operation fail with a message", async () => {
+    const missing = await invokeHost(app.driver, "read_text_file", { path: "Vellumar/none.json" });
+    assert.match(missing.error, /none\.json/);
+    const unknown = await invokeHost(app.driver, "format_disk", {});
+    assert.match(unknown.error, /format_disk/);
+  });
+
+  test("only web and mail addresses are opened", async () => {
+    const refused = await invokeHost(app.driver, "open_url", { url: "file:///etc/passwd" });
+    assert.ok(refused.error);
+  });
+
+  test("a click on a link with target _blank goes to the system browser", async () => {
+    const { defaultPrevented, href } = await clickInjectedLink(app.driver, {
+      href: "https://example.org/page",
+      target: "_blank",
+    });
+    assert.equal(defaultPrevented, true);
+    await app.driver.wait(async () => (await browser.openedUrls()).includes(href), 5000);
+    await waitForPath(app.driver, "/spaces");
+  });
+
+  test("a plain link click is left to the page", async () => {
+    const { defaultPrevented } = await clickInjectedLink(app.driver, {
+      href: "https://example.org/plain",
+    });
+    assert.equal(defaultPrevented, false);
+  });
+
+  test("a link with another scheme is never handed to the system", async () => {
+    const { defaultPrevented } = await clickInjectedLink(app.driver, {
+      href: "ftp://example.org/file",
+      target: "_blank",
+    });
+    assert.equal(defaultPrevented, false);
+    assert.ok(!(await browser.openedUrls()).some((url) => url.startsWith("ftp:")));
+  });
+});
+
+/**
+ * Adds an anchor to the page, clicks it with the mouse and reports whether the host's link rule
+ * took the click. The page's own listener keeps the web view where it is either way.
+ */
+async function clickInjectedLink(driver, { href, target }) {
+  await driver.executeScript(
+    `const [href, target] = arguments;
+     document.getElementById("test-link")?.remove();
+     const link = Object.assign(document.createElement("a"), { id: "test-link", href, textContent: "link" });
+     if (target) link.target = target;
+     link.style.cssText = "position:fixed;top:10px;left:10px;z-index:9999;font-size:30px";
+     document.body.append(link);
+     window.__linkClick = null;
+     window.addEventListener("click", (event) => {
+       window.__linkClick = { defaultPrevented: event.defaultPrevented };
+       event.preventDefault();
+     }, { once: true });`,
+    href,
+    target ?? null,
+  );
+  await driver.findElement(By.id("test-link")).click();
+  await driver.wait(async () => (await driver.executeScript("return window.__linkClick")) !== null);
+  const { defaultPrevented } = await driver.executeScript("return window.__linkClick");
+  return { defaultPrevented, href };
+}

@@ -1,0 +1,154 @@
+// Starts the real program under WebKitWebDriver, each run with its own HOME and XDG folders.
+import { spawn } from "node:child_process";
+import { chmod, mkdir, mkdtemp, readFile, rm, writeFile } from "node:fs/promises";
+import net from "node:net";
+import os from "node:os";
+import path from "node:path";
+import { Builder, until, By } from "selenium-webdriver";
+
+const repoRoot = path.resolve(import.meta.dirname, "../../..");
+export const programPath = path.join(repoRoot, "build/vellumar");
+export const origin = "vellumar://app";
+
+/** A fresh temporary HOME with its XDG folders; `remove()` deletes it all. */
+export async function createSandbox() {
+  const root = await mkdtemp(path.join(os.tmpdir(), "vellumar-e2e-"));
+  const folders = {
+    root,
+    home: path.join(root, "home"),
+    data: path.join(root, "data"),
+    cache: path.join(root, "cache"),
+    config: path.join(root, "config"),
+    runtime: path.join(root, "runtime"),
+  };
+  for (const folder of Object.values(folders)) await mkdir(folder, { recursive: true });
+  await chmod(folders.runtime, 0o700);
+  return {
+    ...folders,
+    documents: path.join(folders.home, "Documents"),
+    spaces: path.join(folders.home, "Documents", "Vellumar", "Spaces"),
+    env: {
+      HOME: folders.home,
+      XDG_DATA_HOME: folders.data,
+      XDG_CACHE_HOME: folders.cache,
+      XDG_CONFIG_HOME: folders.config,
+      XDG_RUNTIME_DIR: folders.runtime,
+    },
+    remove: () => rm(root, { recursive: true, force: true }),
+  };
+}
+
+/** Makes `script` the sandbox's default handler for http and https addresses. */
+export async function installFakeBrowser(sandbox) {
+  const opened = path.join(sandbox.root, "opened.txt");
+  const script = path.join(sandbox.root, "fake-browser.sh");
+  await writeFile(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${opened}'\n`);
+  await chmod(script, 0o755);
+  const applications = path.join(sandbox.data, "applications");
+  await mkdir(applications, { recursive: true });
+  await writeFile(
+    path.join(applications, "fake-browser.desktop"),
+    [
+      "[Desktop Entry]",
+      "Type=Application",
+      "Name=Fake browser",
+      `Exec=${script} %u`,
+      "MimeType=x-scheme-handler/http;x-scheme-handler/https;",
+      "",
+    ].join("\n"),
+  );
+  await writeFile(
+    path.join(sandbox.config, "mimeapps.list"),
+    "[Default Applications]\nx-scheme-handler/http=fake-browser.desktop\n" +
+      "x-scheme-handler/https=fake-browser.desktop\n",
+  );
+  return {
+    openedUrls: async () => (await readFile(opened, "utf8").catch(() => "")).split("\n").filter(Boolean),
+  };
+}
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = net.createServer();
+    server.once("error", reject);
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+async function waitForPort(port, driverProcess, timeoutMs = 10000) {
+  const deadline = Date.now() + timeoutMs;
+  while (Date.now() < deadline) {
+    if (driverProcess.exitCode !== null) throw new Error("WebKitWebDriver ended early");
+    const open = await new Promise((resolve) => {
+      const socket = net.connect(port, "127.0.0.1");
+      socket.once("connect", () => socket.end(() => resolve(true)));
+      socket.once("error", () => resolve(false));
+    });
+    if (open) return;
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  throw new Error(`WebKitWebDriver did not listen on port ${port}`);
+}
+
+/**
+ * Starts the program in `sandbox` through WebKitWebDriver and returns the session.
+ * `app.quit()` ends the session (closing the window) and the driver.
+ */
+export async function launch(sandbox) {
+  const port = await freePort();
+  const driverProcess = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], {
+    env: { ...process.env, ...sandbox.env, VELLUMAR_AUTOMATION: "1" },
+    stdio: ["ignore", "ignore", "inherit"],
+  });
+  await waitForPort(port, driverProcess);
+  const driver = await new Builder()
+    .usingServer(`http://127.0.0.1:${port}`)
+    .withCapabilities({
+      browserName: "vellumar",
+      "webkitgtk:browserOptions": { binary: programPath, args: [] },
+    })
+    .build();
+  await driver.manage().setTimeouts({ pageLoad: 10000, script: 10000, implicit: 0 });
+  const ended = new Promise((resolve) => driverProcess.once("exit", resolve));
+  return {
+    driver,
+    async quit() {
+      await driver.quit().catch(() => {});
+      driverProcess.kill("SIGTERM");
+      await ended;
+    },
+  };
+}
+
+/** Waits until the page's path (and query) is `expected`. */
+export async function waitForPath(driver, expected, timeoutMs = 5000) {
+  await driver.wait(
+    async () => {
+      const url = new URL(await driver.getCurrentUrl());
+      return url.pathname + url.search === expected;
+    },
+    timeoutMs,
+    `the page did not reach ${expected}`,
+  );
+}
+
+/** The text of the first element matching `css`, once it is there. */
+export async function textOf(driver, css, timeoutMs = 5000) {
+  const element = await driver.wait(until.elementLocated(By.css(css)), timeoutMs);
+  return element.getText();
+}
+
+/** Calls a host operation from the page, answering { value } or { error }. */
+export function invokeHost(driver, op, args) {
+  return driver.executeAsyncScript(
+    `const [op, args, done] = arguments;
+     window.vellumarHost.invoke(op, args).then(
+       (value) => done({ value }),
+       (error) => done({ error: String(error && error.message ? error.message : error) }));`,
+    op,
+    args,
+  );
+}

@@ -1,0 +1,17 @@
+export { invoke } from "./bridge.js";
+export {
+  exists,
+  mkdir,
+  readDir,
+  stat,
+  readTextFile,
+  writeTextFile,
+  create,
+  rename,
+  remove,
+  resolveDocumentDirectory,
+  join,
+} from "./files.js";
+export { revealItemInDir, openUrl } from "./desktop.js";
+export { loadStore } from "./store.js";
+export { setCloseHandler } from "./close-handler.js";
