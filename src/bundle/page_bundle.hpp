@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "services/result.hpp"
 
@@ -41,7 +42,7 @@ class PageBundle {
  private:
   const BundleFile* find(std::string_view key) const;
 
-  std::span<const BundleFile> files_;
+  std::unordered_map<std::string_view, const BundleFile*> by_path_;
 };
 
 }  // namespace vellumar

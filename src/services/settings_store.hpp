@@ -4,13 +4,13 @@
 #include <condition_variable>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
-
-#include <nlohmann/json.hpp>
 
 #include "services/result.hpp"
 
@@ -37,14 +37,24 @@ class SettingsStore {
   Result<void> save(int handle);
 
  private:
-  // Defined in settings_store.cpp.
   struct Store;
-  // Implementation members are private to settings_store.cpp's author.
+  using Clock = std::chrono::steady_clock;
+
+  Store* find_store(int handle) const;
+  std::optional<Clock::time_point> next_due_time() const;
+  void run_writer();
+  void write_due_stores();
+  Result<void> write_store(Store& store, std::unique_lock<std::mutex>& lock);
+
   std::filesystem::path directory_;
   std::chrono::milliseconds write_delay_;
+  // Guards the stores. Held only briefly: file writes happen outside it.
   mutable std::mutex mutex_;
+  // Serialises file writes, so that a file never goes back to an older snapshot. Taken before
+  // `mutex_`.
+  std::mutex write_mutex_;
   std::condition_variable changed_;
-  std::map<int, Store*> stores_;
+  std::map<int, std::unique_ptr<Store>> stores_;
   bool stopping_ = false;
   std::thread writer_;
 };

@@ -1,0 +1,215 @@
+#include "services/settings_store.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace vellumar {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using nlohmann::json;
+
+constexpr auto long_delay = std::chrono::milliseconds(10s);
+
+std::string read_text(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void write_text(const fs::path& file, const std::string& text) {
+  std::ofstream(file, std::ios::binary) << text;
+}
+
+// Polls until the file holds `expected`; gives up after a generous timeout.
+bool file_becomes(const fs::path& file, const std::string& expected) {
+  const auto give_up = std::chrono::steady_clock::now() + 10s;
+  while (std::chrono::steady_clock::now() < give_up) {
+    if (fs::exists(file) && read_text(file) == expected) return true;
+    std::this_thread::sleep_for(5ms);
+  }
+  return false;
+}
+
+class SettingsStoreTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "settings-store-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    root_ = pattern;
+    data_dir_ = root_ / "data";
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  fs::path settings_file() const { return data_dir_ / "settings.json"; }
+
+  fs::path root_;
+  fs::path data_dir_;
+};
+
+TEST_F(SettingsStoreTest, MissingFileGivesEmptyStore) {
+  SettingsStore store(data_dir_, long_delay);
+  auto handle = store.load("settings.json");
+  ASSERT_TRUE(handle.has_value()) << handle.error();
+  auto value = store.get(*handle, "isControlsActive");
+  ASSERT_TRUE(value.has_value()) << value.error();
+  EXPECT_FALSE(value->has_value());
+}
+
+TEST_F(SettingsStoreTest, ExistingFileIsLoaded) {
+  fs::create_directories(data_dir_);
+  write_text(settings_file(), R"({"isControlsActive": true, "count": 3})");
+  SettingsStore store(data_dir_, long_delay);
+  const int handle = *store.load("settings.json");
+  EXPECT_EQ(**store.get(handle, "isControlsActive"), json(true));
+  EXPECT_EQ(**store.get(handle, "count"), json(3));
+}
+
+TEST_F(SettingsStoreTest, UnusableFileGivesEmptyStoreThatSaveReplaces) {
+  const std::vector<std::string> unusable = {"{not json", "[1, 2]", "42", "\"text\"", ""};
+  for (const auto& contents : unusable) {
+    SCOPED_TRACE(contents);
+    fs::create_directories(data_dir_);
+    write_text(settings_file(), contents);
+    SettingsStore store(data_dir_, long_delay);
+    const int handle = *store.load("settings.json");
+    EXPECT_FALSE(store.get(handle, "0")->has_value());
+    ASSERT_TRUE(store.set(handle, "a", 1).has_value());
+    ASSERT_TRUE(store.save(handle).has_value());
+    EXPECT_EQ(read_text(settings_file()), "{\n  \"a\": 1\n}\n");
+  }
+}
+
+TEST_F(SettingsStoreTest, SetThenGetReturnsTheValue) {
+  SettingsStore store(data_dir_, long_delay);
+  const int handle = *store.load("settings.json");
+  ASSERT_TRUE(store.set(handle, "isControlsActive", true).has_value());
+  ASSERT_TRUE(store.set(handle, "isControlsActive", false).has_value());
+  ASSERT_TRUE(store.set(handle, "list", json::array({1, "two"})).has_value());
+  EXPECT_EQ(**store.get(handle, "isControlsActive"), json(false));
+  EXPECT_EQ(**store.get(handle, "list"), json::array({1, "two"}));
+  EXPECT_FALSE(store.get(handle, "absent")->has_value());
+}
+
+TEST_F(SettingsStoreTest, SameNameGivesSameHandleAndOtherNamesOtherStores) {
+  SettingsStore store(data_dir_, long_delay);
+  const int first = *store.load("settings.json");
+  const int again = *store.load("settings.json");
+  const int other = *store.load("other.json");
+  EXPECT_EQ(first, again);
+  EXPECT_NE(first, other);
+  ASSERT_TRUE(store.set(first, "key", "settings").has_value());
+  EXPECT_FALSE(store.get(other, "key")->has_value());
+}
+
+TEST_F(SettingsStoreTest, RefusesNamesThatAreNotPlainFileNames) {
+  SettingsStore store(data_dir_, long_delay);
+  const std::vector<std::string> refused = {
+      "", ".", "..", "a/b", "../settings.json", "/etc/passwd", "dir/", std::string("a\0b", 3)};
+  for (const auto& name : refused) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(store.load(name).has_value());
+  }
+  EXPECT_TRUE(store.load(".settings").has_value());
+}
+
+TEST_F(SettingsStoreTest, UnknownHandleIsAnError) {
+  SettingsStore store(data_dir_, long_delay);
+  const int handle = *store.load("settings.json");
+  const int unknown = handle + 100;
+  EXPECT_FALSE(store.get(unknown, "key").has_value());
+  EXPECT_FALSE(store.set(unknown, "key", 1).has_value());
+  EXPECT_FALSE(store.save(unknown).has_value());
+}
+
+TEST_F(SettingsStoreTest, SaveWritesTwoSpaceIndentedJsonAndCreatesTheFolder) {
+  const fs::path nested = root_ / "missing" / "data";
+  SettingsStore store(nested, long_delay);
+  const int handle = *store.load("settings.json");
+  ASSERT_TRUE(store.set(handle, "isControlsActive", true).has_value());
+  ASSERT_TRUE(store.set(handle, "nested", json{{"list", {1, 2}}}).has_value());
+  auto saved = store.save(handle);
+  ASSERT_TRUE(saved.has_value()) << saved.error();
+  EXPECT_EQ(read_text(nested / "settings.json"),
+            "{\n"
+            "  \"isControlsActive\": true,\n"
+            "  \"nested\": {\n"
+            "    \"list\": [\n"
+            "      1,\n"
+            "      2\n"
+            "    ]\n"
+            "  }\n"
+            "}\n");
+}
+
+TEST_F(SettingsStoreTest, SaveReportsAFolderThatCannotBeCreated) {
+  write_text(root_ / "blocker", "a file where a folder should be");
+  SettingsStore store(root_ / "blocker" / "data", long_delay);
+  const int handle = *store.load("settings.json");
+  ASSERT_TRUE(store.set(handle, "key", 1).has_value());
+  EXPECT_FALSE(store.save(handle).has_value());
+}
+
+TEST_F(SettingsStoreTest, SetWritesOnlyAfterTheDelay) {
+  SettingsStore store(data_dir_, long_delay);
+  const int handle = *store.load("settings.json");
+  ASSERT_TRUE(store.set(handle, "key", 1).has_value());
+  EXPECT_FALSE(fs::exists(settings_file()));
+  ASSERT_TRUE(store.save(handle).has_value());
+  EXPECT_EQ(read_text(settings_file()), "{\n  \"key\": 1\n}\n");
+}
+
+TEST_F(SettingsStoreTest, QuickSetsAreWrittenTogetherByTheTimer) {
+  SettingsStore store(data_dir_, 50ms);
+  const int handle = *store.load("settings.json");
+  for (int value = 1; value <= 5; ++value) {
+    ASSERT_TRUE(store.set(handle, "count", value).has_value());
+    ASSERT_TRUE(store.set(handle, "key" + std::to_string(value), true).has_value());
+  }
+  EXPECT_TRUE(file_becomes(settings_file(),
+                           "{\n  \"count\": 5,\n  \"key1\": true,\n  \"key2\": true,\n"
+                           "  \"key3\": true,\n  \"key4\": true,\n  \"key5\": true\n}\n"));
+}
+
+TEST_F(SettingsStoreTest, DestructorWritesPendingChanges) {
+  {
+    SettingsStore store(data_dir_, long_delay);
+    const int settings = *store.load("settings.json");
+    const int other = *store.load("other.json");
+    ASSERT_TRUE(store.set(settings, "isControlsActive", true).has_value());
+    ASSERT_TRUE(store.set(other, "key", "value").has_value());
+  }
+  EXPECT_EQ(read_text(settings_file()), "{\n  \"isControlsActive\": true\n}\n");
+  EXPECT_EQ(read_text(data_dir_ / "other.json"), "{\n  \"key\": \"value\"\n}\n");
+}
+
+TEST_F(SettingsStoreTest, ConcurrentSetsAreAllKept) {
+  SettingsStore store(data_dir_, 1ms);
+  const int handle = *store.load("settings.json");
+  std::vector<std::thread> writers;
+  for (int thread = 0; thread < 4; ++thread) {
+    writers.emplace_back([&store, handle, thread] {
+      for (int index = 0; index < 50; ++index) {
+        ASSERT_TRUE(store.set(handle, std::to_string(thread) + "-" + std::to_string(index), index)
+                        .has_value());
+      }
+    });
+  }
+  for (auto& writer : writers) writer.join();
+  ASSERT_TRUE(store.save(handle).has_value());
+  const json saved = json::parse(read_text(settings_file()));
+  EXPECT_EQ(saved.size(), 200u);
+  EXPECT_EQ(saved["3-49"], json(49));
+}
+
+}  // namespace
+}  // namespace vellumar

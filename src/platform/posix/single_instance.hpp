@@ -37,10 +37,13 @@ class SingleInstanceGuard {
 
   // Primary: the lock is held and `on_handover` runs (on the listening thread) for each later
   // start. Secondary: `handover` was delivered to the running instance.
-  Result<InstanceRole> start(const Handover& handover,
-                             std::function<void(Handover)> on_handover);
+  Result<InstanceRole> start(const Handover& handover, std::function<void(Handover)> on_handover);
 
  private:
+  std::filesystem::path socket_path() const;
+  Result<void> listen_for_handovers(std::function<void(Handover)> on_handover);
+  void accept_handovers(const std::function<void(Handover)>& on_handover) const;
+
   std::filesystem::path directory_;
   int lock_fd_ = -1;
   int listen_fd_ = -1;
