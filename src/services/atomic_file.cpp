@@ -1,0 +1,144 @@
+#include "services/atomic_file.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <optional>
+#include <random>
+#include <string>
+#include <system_error>
+#include <utility>
+
+namespace vellumar {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kNameAttempts = 100;
+
+std::string errno_text(std::string_view step) {
+  return std::string(step) + ": " + std::generic_category().message(errno);
+}
+
+fs::path folder_of(const fs::path& target) {
+  return target.has_parent_path() ? target.parent_path() : fs::path(".");
+}
+
+// A hidden name that no listing of ".json" files picks up, different on every call.
+std::string temporary_name() {
+  thread_local std::mt19937_64 random(std::random_device{}());
+  char suffix[17];
+  std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(random()));
+  return std::string(".vellumar-") + suffix + ".tmp";
+}
+
+// The permission bits to carry over from the file being replaced; none when there is no file.
+Result<std::optional<mode_t>> mode_to_keep(const fs::path& target) {
+  struct ::stat status {};
+  if (::stat(target.c_str(), &status) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+    return fail(errno_text("examining it"));
+  }
+  if (S_ISDIR(status.st_mode)) return fail("it is a directory");
+  return status.st_mode & 07777;
+}
+
+Result<void> sync_folder(const fs::path& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return fail(errno_text("opening its folder to sync it"));
+  const bool synced = ::fsync(fd) == 0;
+  const std::string error = synced ? "" : errno_text("syncing its folder");
+  ::close(fd);
+  if (!synced) return fail(error);
+  return {};
+}
+
+// A new file beside the target. It is removed again unless it was moved onto the target.
+class TemporaryFile {
+ public:
+  explicit TemporaryFile(fs::path folder) : folder_(std::move(folder)) {}
+  ~TemporaryFile() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!path_.empty()) ::unlink(path_.c_str());
+  }
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+  // Created like any new file (0666 less the umask), so it needs no chmod of its own.
+  Result<void> create() {
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+      fs::path candidate = folder_ / temporary_name();
+      fd_ = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (fd_ >= 0) {
+        path_ = std::move(candidate);
+        return {};
+      }
+      if (errno != EEXIST) break;
+    }
+    return fail(errno_text("creating a temporary file beside it"));
+  }
+
+  Result<void> set_mode(mode_t mode) {
+    if (::fchmod(fd_, mode) != 0) return fail(errno_text("setting the temporary file's mode"));
+    return {};
+  }
+
+  Result<void> write_all(std::string_view contents) {
+    while (!contents.empty()) {
+      const ssize_t written = ::write(fd_, contents.data(), contents.size());
+      if (written < 0 && errno == EINTR) continue;
+      if (written < 0) return fail(errno_text("writing the temporary file"));
+      contents.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return {};
+  }
+
+  Result<void> sync_and_close() {
+    if (::fsync(fd_) != 0) return fail(errno_text("syncing the temporary file"));
+    const int fd = std::exchange(fd_, -1);
+    if (::close(fd) != 0) return fail(errno_text("closing the temporary file"));
+    return {};
+  }
+
+  Result<void> move_to(const fs::path& target) {
+    if (::rename(path_.c_str(), target.c_str()) != 0) {
+      return fail(errno_text("moving the temporary file onto it"));
+    }
+    path_.clear();
+    return {};
+  }
+
+ private:
+  fs::path folder_;
+  fs::path path_;
+  int fd_ = -1;
+};
+
+Result<void> replace(const fs::path& target, std::string_view contents) {
+  const auto mode = mode_to_keep(target);
+  if (!mode) return std::unexpected(mode.error());
+  const fs::path folder = folder_of(target);
+  TemporaryFile temporary(folder);
+  if (auto done = temporary.create(); !done) return done;
+  if (*mode) {
+    if (auto done = temporary.set_mode(**mode); !done) return done;
+  }
+  if (auto done = temporary.write_all(contents); !done) return done;
+  if (auto done = temporary.sync_and_close(); !done) return done;
+  if (auto done = temporary.move_to(target); !done) return done;
+  return sync_folder(folder);
+}
+
+}  // namespace
+
+Result<void> write_file_atomically(const fs::path& target, std::string_view contents) {
+  auto written = replace(target, contents);
+  if (!written) return fail("cannot write '" + target.string() + "': " + written.error());
+  return {};
+}
+
+}  // namespace vellumar

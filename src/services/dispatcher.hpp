@@ -15,7 +15,8 @@
 namespace vellumar {
 
 // Maps a bridge operation name to its handler. Handlers read and check their arguments, call the
-// service and return the JSON result. Safe to call from several threads at once.
+// service and return the JSON result. Safe to call from several threads at once. The scope,
+// store and desktop must outlive the dispatcher.
 class Dispatcher {
  public:
   Dispatcher(const PathScope& scope, SettingsStore& store, Desktop& desktop);

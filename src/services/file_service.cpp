@@ -1,0 +1,189 @@
+#include "services/file_service.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <expected>
+#include <system_error>
+
+#include "services/atomic_file.hpp"
+
+namespace vellumar::files {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string in_quotes(const fs::path& path) {
+  return "'" + path.string() + "'";
+}
+
+std::error_code last_error() {
+  return {errno, std::generic_category()};
+}
+
+std::unexpected<std::string> failure(std::string_view action, const fs::path& path,
+                                     std::error_code error) {
+  const std::string reason = error == std::errc::file_exists ? "already exists" : error.message();
+  return fail("cannot " + std::string(action) + " " + in_quotes(path) + ": " + reason);
+}
+
+std::expected<struct ::stat, std::error_code> status_of(const fs::path& path) {
+  struct ::stat status {};
+  if (::stat(path.c_str(), &status) != 0) return std::unexpected(last_error());
+  return status;
+}
+
+std::int64_t modification_time_ms(const struct ::stat& status) {
+  return std::int64_t{status.st_mtim.tv_sec} * 1000 + status.st_mtim.tv_nsec / 1'000'000;
+}
+
+DirEntry describe(const fs::directory_entry& entry) {
+  std::error_code ignored;  // a dangling symbolic link is neither a file nor a directory
+  return {.name = entry.path().filename().string(),
+          .is_file = entry.is_regular_file(ignored),
+          .is_directory = entry.is_directory(ignored),
+          .is_symlink = entry.is_symlink(ignored)};
+}
+
+// Reads an open descriptor to its end; only regular files, so a FIFO or a device cannot block
+// or flood the reader.
+Result<std::string> read_regular_file(int fd, const fs::path& path) {
+  struct ::stat status {};
+  if (::fstat(fd, &status) != 0) return failure("read", path, last_error());
+  if (S_ISDIR(status.st_mode)) {
+    return failure("read", path, std::make_error_code(std::errc::is_a_directory));
+  }
+  if (!S_ISREG(status.st_mode)) {
+    return fail("cannot read " + in_quotes(path) + ": not a regular file");
+  }
+  std::string text;
+  text.reserve(static_cast<std::size_t>(status.st_size));
+  char buffer[64 * 1024];
+  for (;;) {
+    const ssize_t count = ::read(fd, buffer, sizeof buffer);
+    if (count == 0) return text;
+    if (count > 0) {
+      text.append(buffer, static_cast<std::size_t>(count));
+    } else if (errno != EINTR) {
+      return failure("read", path, last_error());
+    }
+  }
+}
+
+constexpr bool is_continuation(unsigned char byte) {
+  return (byte & 0xC0) == 0x80;
+}
+
+// The length of the UTF-8 sequence at the start of `text`, or 0 when it is malformed.
+std::size_t valid_sequence_length(std::string_view text) {
+  const auto lead = static_cast<unsigned char>(text[0]);
+  if (lead < 0x80) return 1;
+  std::size_t length = 0;
+  char32_t code_point = 0;
+  char32_t smallest = 0;
+  if ((lead & 0xE0) == 0xC0) {
+    length = 2, code_point = lead & 0x1F, smallest = 0x80;
+  } else if ((lead & 0xF0) == 0xE0) {
+    length = 3, code_point = lead & 0x0F, smallest = 0x800;
+  } else if ((lead & 0xF8) == 0xF0) {
+    length = 4, code_point = lead & 0x07, smallest = 0x10000;
+  } else {
+    return 0;
+  }
+  if (text.size() < length) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (!is_continuation(byte)) return 0;
+    code_point = (code_point << 6) | (byte & 0x3F);
+  }
+  const bool surrogate = code_point >= 0xD800 && code_point <= 0xDFFF;
+  if (code_point < smallest || code_point > 0x10FFFF || surrogate) return 0;
+  return length;
+}
+
+}  // namespace
+
+bool is_valid_utf8(std::string_view text) {
+  while (!text.empty()) {
+    const std::size_t length = valid_sequence_length(text);
+    if (length == 0) return false;
+    text.remove_prefix(length);
+  }
+  return true;
+}
+
+Result<bool> exists(const fs::path& path) {
+  const auto status = status_of(path);
+  if (status) return true;
+  const auto error = status.error();
+  if (error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory) {
+    return false;
+  }
+  return failure("examine", path, error);
+}
+
+Result<void> make_directory(const fs::path& path) {
+  if (::mkdir(path.c_str(), 0777) != 0) return failure("create the folder", path, last_error());
+  return {};
+}
+
+Result<std::vector<DirEntry>> read_directory(const fs::path& path) {
+  std::vector<DirEntry> entries;
+  std::error_code error;
+  for (fs::directory_iterator entry(path, error), end; !error && entry != end;
+       entry.increment(error)) {
+    entries.push_back(describe(*entry));
+  }
+  if (error) return failure("list", path, error);
+  return entries;
+}
+
+Result<FileStatus> stat(const fs::path& path) {
+  const auto status = status_of(path);
+  if (!status) return failure("examine", path, status.error());
+  return FileStatus{.mtime_ms = modification_time_ms(*status),
+                    .size = static_cast<std::uint64_t>(status->st_size),
+                    .is_file = S_ISREG(status->st_mode),
+                    .is_directory = S_ISDIR(status->st_mode)};
+}
+
+Result<std::string> read_text_file(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return failure("read", path, last_error());
+  auto text = read_regular_file(fd, path);
+  ::close(fd);
+  if (text && !is_valid_utf8(*text)) {
+    return fail("cannot read " + in_quotes(path) + ": not UTF-8 text");
+  }
+  return text;
+}
+
+Result<void> write_text_file(const fs::path& path, std::string_view contents) {
+  if (!is_valid_utf8(contents)) return fail("cannot write " + in_quotes(path) + ": not UTF-8 text");
+  return write_file_atomically(path, contents);
+}
+
+Result<void> create_file(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0 || ::close(fd) != 0) return failure("create", path, last_error());
+  return {};
+}
+
+Result<void> rename_file(const fs::path& from, const fs::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
+  const auto error = last_error();
+  const std::string reason =
+      error == std::errc::file_exists ? in_quotes(to) + " already exists" : error.message();
+  return fail("cannot rename " + in_quotes(from) + " to " + in_quotes(to) + ": " + reason);
+}
+
+Result<void> remove_file(const fs::path& path) {
+  if (::unlink(path.c_str()) != 0) return failure("remove", path, last_error());
+  return {};
+}
+
+}  // namespace vellumar::files

@@ -84,6 +84,7 @@ class MainWindow {
     g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
     g_signal_connect(view_, "create", G_CALLBACK(on_create), nullptr);
     g_signal_connect(view_, "close", G_CALLBACK(on_view_close), this);
+    g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), nullptr);
     create_window();
   }
 
@@ -173,6 +174,12 @@ class MainWindow {
   static gboolean on_quit_signal(gpointer self) {
     static_cast<MainWindow*>(self)->request_close();
     return G_SOURCE_CONTINUE;
+  }
+
+  static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+    if (event == WEBKIT_LOAD_FINISHED) {
+      log::debug(std::string("page loaded: ") + webkit_web_view_get_uri(view));
+    }
   }
 
   static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) {
