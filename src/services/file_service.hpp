@@ -28,9 +28,6 @@ struct FileStatus {
   bool is_directory = false;
 };
 
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool is_valid_utf8(std::string_view text);
-
 Result<bool> exists(const std::filesystem::path& path);
 // Creates one directory whose parent exists.
 Result<void> make_directory(const std::filesystem::path& path);

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "services/file_service.hpp"
+#include "support/utf8.hpp"
 
 namespace vellumar {
 
@@ -21,7 +21,7 @@ std::string in_quotes(std::string_view text) {
 // Refuses what a C path cannot hold or an error text cannot show.
 Result<void> check_characters(std::string_view path) {
   if (path.find('\0') != std::string_view::npos) return fail("path contains a NUL character");
-  if (!files::is_valid_utf8(path)) return fail("path is not valid UTF-8");
+  if (!is_valid_utf8(path)) return fail("path is not valid UTF-8");
   return {};
 }
 

@@ -8,8 +8,8 @@ import {
   launch,
   origin,
   programPath,
-  textOf,
   waitForPath,
+  waitForText,
 } from "./support/app.js";
 
 describe("starting the program", () => {
@@ -59,7 +59,7 @@ describe("pages and shells", () => {
       ["1+2", "1+2"],
     ]) {
       await app.driver.get(`${origin}/spaces/open?path=${query}`);
-      assert.equal(await textOf(app.driver, "#space-name"), name);
+      await waitForText(app.driver, "#space-name", name);
       const url = new URL(await app.driver.getCurrentUrl());
       assert.equal(url.pathname, "/spaces/open");
     }
@@ -76,8 +76,8 @@ describe("pages and shells", () => {
 
   test("an unknown path shows the error page", async () => {
     await app.driver.get(`${origin}/no-such-page`);
-    assert.equal(await textOf(app.driver, "h1"), "404");
-    assert.equal(await textOf(app.driver, "p"), "Not Found");
+    await waitForText(app.driver, "h1", "404");
+    await waitForText(app.driver, "p", "Not Found");
   });
 
   test("a path with a trailing slash serves the same page", async () => {

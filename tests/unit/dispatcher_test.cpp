@@ -228,10 +228,12 @@ TEST_F(DispatcherTest, RefusesMalformedMessages) {
 }
 
 TEST_F(DispatcherTest, AnAnswerThatCannotBeEncodedIsAnError) {
-  std::ofstream(documents_ / "caf\xe9.json") << "{}";
-  const auto answer = dispatcher_->handle_message(R"({"op": "read_dir", "args": {"path": ""}})");
+  const PathScope scope(root_ / "Docs\xe9", app_data_);
+  const Dispatcher dispatcher(scope, *store_, desktop_);
+  const auto answer = dispatcher.handle_message(
+      R"({"op": "resolve_directory", "args": {"directory": "Document"}})");
   ASSERT_FALSE(answer.has_value());
-  EXPECT_TRUE(answer.error().starts_with("read_dir: ")) << answer.error();
+  EXPECT_TRUE(answer.error().starts_with("resolve_directory: ")) << answer.error();
 }
 
 TEST_F(DispatcherTest, OpensOnlyWebMailAndPhoneAddresses) {

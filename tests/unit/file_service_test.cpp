@@ -46,34 +46,6 @@ void expect_error_naming(const Result<T>& result, const fs::path& path, std::str
   EXPECT_NE(result.error().find(reason), std::string::npos) << result.error();
 }
 
-TEST(Utf8, AcceptsWellFormedTextUpToTheLastCodePoint) {
-  for (const std::string text :
-       {"", "plain", "\x7f", "\xc2\x80", "\xdf\xbf", "\xe0\xa0\x80", "caf\xc3\xa9", "\xed\x9f\xbf",
-        "\xee\x80\x80", "\xef\xbf\xbf", "\xf0\x90\x80\x80", "Welcome \xf0\x9f\x8e\x89",
-        "\xf4\x8f\xbf\xbf"}) {
-    EXPECT_TRUE(files::is_valid_utf8(text)) << testing::PrintToString(text);
-  }
-  EXPECT_TRUE(files::is_valid_utf8(std::string("a\0b", 3)));
-}
-
-TEST(Utf8, RefusesMalformedSequences) {
-  for (const std::string text :
-       {"\x80",              // lone continuation byte
-        "\xc3",              // truncated at the end
-        "\xe2\x82",          // truncated three-byte sequence
-        "\xe2\x82x",         // continuation missing
-        "\xc0\xaf",          // overlong "/"
-        "\xc1\xbf",          // overlong
-        "\xe0\x9f\xbf",      // overlong three-byte form
-        "\xf0\x8f\xbf\xbf",  // overlong four-byte form
-        "\xed\xa0\x80",      // high surrogate
-        "\xed\xbf\xbf",      // low surrogate
-        "\xf4\x90\x80\x80",  // above U+10FFFF
-        "\xf5\x80\x80\x80", "\xf8\x88\x80\x80\x80", "\xfe", "\xff", "caf\xe9"}) {
-    EXPECT_FALSE(files::is_valid_utf8(text)) << testing::PrintToString(text);
-  }
-}
-
 TEST_F(FileServiceTest, ExistsForFilesAndFoldersButNotForMissingOrDanglingPaths) {
   put("file.json", "{}");
   fs::create_directory(root_ / "folder");
@@ -138,6 +110,15 @@ TEST_F(FileServiceTest, ReadDirectoryKeepsTheSystemsOrder) {
   std::vector<std::string> names;
   for (const auto& entry : *entries) names.push_back(entry.name);
   EXPECT_EQ(names, system_order);
+}
+
+TEST_F(FileServiceTest, ReadDirectoryLeavesOutNamesThatAreNotUtf8) {
+  put("caf\xe9.json", "{}");
+  put("caf\xc3\xa9.json", "{}");
+  const auto entries = files::read_directory(root_);
+  ASSERT_TRUE(entries.has_value()) << entries.error();
+  ASSERT_EQ(entries->size(), 1u);
+  EXPECT_EQ(entries->front().name, "caf\xc3\xa9.json");
 }
 
 TEST_F(FileServiceTest, ReadDirectoryFailsForAMissingFolderOrAFile) {

@@ -4,7 +4,7 @@ import { chmod, mkdir, mkdtemp, readFile, rm, writeFile } from "node:fs/promises
 import net from "node:net";
 import os from "node:os";
 import path from "node:path";
-import { Builder, until, By } from "selenium-webdriver";
+import { Builder, By } from "selenium-webdriver";
 
 const repoRoot = path.resolve(import.meta.dirname, "../../..");
 export const programPath = path.join(repoRoot, "build/vellumar");
@@ -135,12 +135,6 @@ export async function waitForPath(driver, expected, timeoutMs = 5000) {
   );
 }
 
-/** The text of the first element matching `css`, once it is there. */
-export async function textOf(driver, css, timeoutMs = 5000) {
-  const element = await driver.wait(until.elementLocated(By.css(css)), timeoutMs);
-  return element.getText();
-}
-
 /** Calls a host operation from the page, answering { value } or { error }. */
 export function invokeHost(driver, op, args) {
   return driver.executeAsyncScript(
@@ -151,4 +145,31 @@ export function invokeHost(driver, op, args) {
     op,
     args,
   );
+}
+
+/** Retries `attempt` until it resolves, for at most `timeoutMs`; then fails with its last error. */
+export async function eventually(attempt, timeoutMs = 5000) {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    try {
+      return await attempt();
+    } catch (error) {
+      if (Date.now() > deadline) throw error;
+      await new Promise((resolve) => setTimeout(resolve, 50));
+    }
+  }
+}
+
+/** Waits until the first element matching `css` shows `expected`. */
+export async function waitForText(driver, css, expected, timeoutMs = 5000) {
+  let seen;
+  await driver
+    .wait(async () => {
+      const elements = await driver.findElements(By.css(css));
+      seen = elements.length > 0 ? await elements[0].getText() : undefined;
+      return seen === expected;
+    }, timeoutMs)
+    .catch(() => {
+      throw new Error(`expected "${expected}" in ${css}, saw ${JSON.stringify(seen)}`);
+    });
 }
