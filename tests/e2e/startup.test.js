@@ -88,6 +88,36 @@ describe("pages and shells", () => {
   });
 });
 
+describe("the program's contract with its surroundings", () => {
+  test("without a display it ends with status 101 and says why", async () => {
+    const sandbox = await createSandbox();
+    try {
+      const env = { ...process.env, ...sandbox.env };
+      delete env.DISPLAY;
+      delete env.WAYLAND_DISPLAY;
+      const program = spawn(programPath, [], { env, stdio: ["ignore", "ignore", "pipe"] });
+      let errorOutput = "";
+      program.stderr.on("data", (chunk) => (errorOutput += chunk));
+      const status = await new Promise((resolve) => program.once("exit", resolve));
+      assert.equal(status, 101);
+      assert.match(errorOutput, /error while running application: .+/);
+    } finally {
+      await sandbox.remove();
+    }
+  });
+
+  for (const value of [null, "0", "yes"]) {
+    test(`automation is refused when VELLUMAR_AUTOMATION is ${value ?? "unset"}`, async () => {
+      const sandbox = await createSandbox();
+      try {
+        await assert.rejects(launch(sandbox, { automation: value }));
+      } finally {
+        await sandbox.remove();
+      }
+    });
+  }
+});
+
 describe("a single instance", () => {
   test("a second start ends at once with status 0 and leaves the first window as it was", async () => {
     const sandbox = await createSandbox();

@@ -97,28 +97,37 @@ async function waitForPort(port, driverProcess, timeoutMs = 10000) {
  * Starts the program in `sandbox` through WebKitWebDriver and returns the session.
  * `app.quit()` ends the session (closing the window) and the driver.
  */
-export async function launch(sandbox) {
+export async function launch(sandbox, { automation = "1" } = {}) {
   const port = await freePort();
+  const env = { ...process.env, ...sandbox.env, VELLUMAR_AUTOMATION: automation };
+  if (automation === null) delete env.VELLUMAR_AUTOMATION;
   const driverProcess = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], {
-    env: { ...process.env, ...sandbox.env, VELLUMAR_AUTOMATION: "1" },
+    env,
     stdio: ["ignore", "ignore", "inherit"],
   });
   await waitForPort(port, driverProcess);
+  const ended = new Promise((resolve) => driverProcess.once("exit", resolve));
+  const stopDriver = async () => {
+    driverProcess.kill("SIGTERM");
+    await ended;
+  };
   const driver = await new Builder()
     .usingServer(`http://127.0.0.1:${port}`)
     .withCapabilities({
       browserName: "vellumar",
       "webkitgtk:browserOptions": { binary: programPath, args: [] },
     })
-    .build();
+    .build()
+    .catch(async (error) => {
+      await stopDriver();
+      throw error;
+    });
   await driver.manage().setTimeouts({ pageLoad: 10000, script: 10000, implicit: 0 });
-  const ended = new Promise((resolve) => driverProcess.once("exit", resolve));
   return {
     driver,
     async quit() {
       await driver.quit().catch(() => {});
-      driverProcess.kill("SIGTERM");
-      await ended;
+      await stopDriver();
     },
   };
 }
@@ -165,8 +174,13 @@ export async function waitForText(driver, css, expected, timeoutMs = 5000) {
   let seen;
   await driver
     .wait(async () => {
-      const elements = await driver.findElements(By.css(css));
-      seen = elements.length > 0 ? await elements[0].getText() : undefined;
+      // The page may be between documents while it loads: look again.
+      try {
+        const elements = await driver.findElements(By.css(css));
+        seen = elements.length > 0 ? await elements[0].getText() : undefined;
+      } catch (error) {
+        seen = error.message;
+      }
       return seen === expected;
     }, timeoutMs)
     .catch(() => {
