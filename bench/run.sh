@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Start-up benchmark (`make bench`, under Xvfb with a session bus): builds the floor program, then
-# compares Vellumar's start-up time and peak memory with it. Extra arguments go to bench/startup.mjs
-# (for example --runs 7).
+# The benchmarks (`make bench`, under Xvfb with a session bus): start-up time and peak memory
+# against a bare WebKitGTK window (the floor), then the spaces list with thousands of spaces.
+# Extra arguments go to bench/startup.mjs (for example --runs 7).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,3 +16,4 @@ fi
 
 node bench/startup.mjs --floor "$floor_binary" --vellumar build/vellumar \
   --out bench/results/startup.json "$@"
+node bench/spaces-list.mjs --out bench/results/spaces-list.json
