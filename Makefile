@@ -55,7 +55,7 @@ test-web:
 
 test-e2e:
 	NO_AT_BRIDGE=1 xvfb-run -a -s "-screen 0 1280x1024x24" dbus-run-session -- \
-	  node --test --test-concurrency=1 tests/e2e/
+	  node --test --test-concurrency=1 --test-timeout=120000 tests/e2e/
 
 bench: test-deps build $(E2E_DEPS)
 	NO_AT_BRIDGE=1 xvfb-run -a -s "-screen 0 1280x1024x24" dbus-run-session -- \

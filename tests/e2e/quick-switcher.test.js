@@ -121,7 +121,8 @@ describe("the quick switcher", () => {
     await input.sendKeys(Key.ARROW_UP, Key.ARROW_UP);
     assert.equal((await readSwitcher(app.driver)).selected, NAMES_NEWEST_FIRST.length - 3);
     await input.sendKeys(Key.ENTER);
-    await waitForPath(app.driver, `/spaces/open?path=${encodeURIComponent("Gamma plan")}`);
+    const chosen = NAMES_NEWEST_FIRST.at(-3);
+    await waitForPath(app.driver, `/spaces/open?path=${encodeURIComponent(chosen)}`);
     await waitUntilClosed(app.driver);
   });
 

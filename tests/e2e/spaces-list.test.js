@@ -165,7 +165,13 @@ describe("creating a space", () => {
   test("a new name creates an empty file and opens its page", async () => {
     const name = "Plan 100% + 🎉";
     const input = await startNaming();
-    await input.sendKeys(name, Key.ENTER);
+    await input.sendKeys("Plan 100% + ");
+    // WebDriver here cannot type characters outside the Basic Multilingual Plane.
+    await app.driver.executeScript(
+      `arguments[0].value += "🎉"; arguments[0].dispatchEvent(new Event("input", { bubbles: true }));`,
+      input,
+    );
+    await input.sendKeys(Key.ENTER);
     await waitForPath(app.driver, `/spaces/open?path=${encodeURIComponent(name)}`);
     assert.equal((await stat(path.join(sandbox.spaces, `${name}.json`))).size, 0);
   });

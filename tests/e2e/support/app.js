@@ -134,14 +134,16 @@ export async function launch(sandbox, { automation = "1" } = {}) {
 
 /** Waits until the page's path (and query) is `expected`. */
 export async function waitForPath(driver, expected, timeoutMs = 5000) {
-  await driver.wait(
-    async () => {
+  let seen;
+  await driver
+    .wait(async () => {
       const url = new URL(await driver.getCurrentUrl());
-      return url.pathname + url.search === expected;
-    },
-    timeoutMs,
-    `the page did not reach ${expected}`,
-  );
+      seen = url.pathname + url.search;
+      return seen === expected;
+    }, timeoutMs)
+    .catch(() => {
+      throw new Error(`the page did not reach ${expected}; it is at ${seen}`);
+    });
 }
 
 /** Calls a host operation from the page, answering { value } or { error }. */
