@@ -6,7 +6,7 @@ BUILD_DIR := build
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 APT_PACKAGES := g++ cmake make pkg-config nodejs \
   libwebkit2gtk-4.1-dev libgtk-3-dev libbrotli-dev nlohmann-json3-dev libgtest-dev
-TEST_PACKAGES := xvfb xauth webkit2gtk-driver dbus-daemon
+TEST_PACKAGES := xvfb xauth webkit2gtk-driver dbus-daemon imagemagick
 WEB_DEPS := web/node_modules/.package-lock.json
 E2E_DEPS := tests/e2e/node_modules/.package-lock.json
 

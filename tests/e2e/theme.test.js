@@ -3,7 +3,13 @@ import { mkdir, writeFile } from "node:fs/promises";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { By } from "selenium-webdriver";
-import { createSandbox, eventually, launch, waitForPath } from "./support/app.js";
+import {
+  createSandbox,
+  eventually,
+  launch,
+  saveScreenshot,
+  waitForPath,
+} from "./support/app.js";
 
 const screenshotFolder = path.resolve(import.meta.dirname, "../../build/screenshots");
 
@@ -18,7 +24,10 @@ describe("the look", () => {
     }
     app = await launch(sandbox);
     await waitForPath(app.driver, "/spaces");
-    await app.driver.wait(async () => (await app.driver.findElements(By.css(".name"))).length === 3);
+    await app.driver.wait(
+      async () => (await app.driver.findElements(By.css(".name"))).length === 3,
+      5000,
+    );
   });
   after(async () => {
     await app.quit();
@@ -50,11 +59,7 @@ describe("the look", () => {
     assert.equal(look.cardRadius, "0px");
 
     await mkdir(screenshotFolder, { recursive: true });
-    await writeFile(
-      path.join(screenshotFolder, "spaces-list.png"),
-      await app.driver.takeScreenshot(),
-      "base64",
-    );
+    await saveScreenshot(path.join(screenshotFolder, "spaces-list.png"));
   });
 
   test("the text size follows the window width", async () => {

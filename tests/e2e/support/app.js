@@ -1,5 +1,5 @@
 // Starts the real program under WebKitWebDriver, each run with its own HOME and XDG folders.
-import { spawn } from "node:child_process";
+import { execFile, spawn } from "node:child_process";
 import { chmod, mkdir, mkdtemp, readFile, rm, writeFile } from "node:fs/promises";
 import net from "node:net";
 import os from "node:os";
@@ -188,4 +188,18 @@ export async function waitForText(driver, css, expected, timeoutMs = 5000) {
     .catch(() => {
       throw new Error(`expected "${expected}" in ${css}, saw ${JSON.stringify(seen)}`);
     });
+}
+
+/**
+ * Saves what the X display shows of the window (at the top left, `width` by `height`) as a PNG.
+ * WebDriver's own screenshot never returns when the web view renders without acceleration.
+ */
+export function saveScreenshot(file, { width = 1000, height = 700 } = {}) {
+  return new Promise((resolve, reject) => {
+    execFile(
+      "import",
+      ["-window", "root", "-crop", `${width}x${height}+0+0`, "+repage", file],
+      (error) => (error ? reject(error) : resolve()),
+    );
+  });
 }
