@@ -36,17 +36,29 @@ async function placeSpaces(sandbox, count) {
 
 // Both measurements run inside the page and report performance.now() differences, so the
 // WebDriver round trips are not counted.
+// The list is measured from a client-side navigation back from another page, as when the user
+// leaves a space.
 const MEASURE_LIST = `
   const [count, done] = arguments;
-  const link = Object.assign(document.createElement("a"), { href: "/spaces" });
-  document.body.append(link);
-  const start = performance.now();
-  link.click();
+  const follow = (href) => {
+    const link = Object.assign(document.createElement("a"), { href });
+    document.body.append(link);
+    link.click();
+    link.remove();
+  };
+  let start;
+  const away = () => {
+    if (location.pathname !== "/welcome") return requestAnimationFrame(away);
+    start = performance.now();
+    follow("/spaces");
+    requestAnimationFrame(check);
+  };
+  follow("/welcome");
+  requestAnimationFrame(away);
   const check = () =>
     document.querySelectorAll(".spaces-grid .name").length === count
       ? done(performance.now() - start)
-      : requestAnimationFrame(check);
-  requestAnimationFrame(check);`;
+      : requestAnimationFrame(check);`;
 
 const MEASURE_SWITCHER = `
   const [count, done] = arguments;

@@ -3,10 +3,14 @@
 (() => {
   const channel = window.webkit.messageHandlers.host;
 
+  // Requests and answers are JSON text: a string crosses to the host much faster than an object.
   const invoke = (op, args = {}) =>
-    channel.postMessage({ op, args }).catch((reason) => {
-      throw reason instanceof Error ? reason : new Error(String(reason));
-    });
+    channel.postMessage(JSON.stringify({ op, args })).then(
+      (answer) => JSON.parse(answer),
+      (reason) => {
+        throw reason instanceof Error ? reason : new Error(String(reason));
+      },
+    );
 
   Object.defineProperty(window, "vellumarHost", {
     value: Object.freeze({ invoke }),

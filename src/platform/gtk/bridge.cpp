@@ -27,7 +27,7 @@ void run_call(GTask*, gpointer, gpointer data, GCancellable*) {
 void send_reply(GObject*, GAsyncResult* result, gpointer) {
   auto* call = static_cast<PendingCall*>(g_task_get_task_data(G_TASK(result)));
   if (call->answer) {
-    GObjectPtr<JSCValue> value(jsc_value_new_from_json(call->context, call->answer->c_str()));
+    GObjectPtr<JSCValue> value(jsc_value_new_string(call->context, call->answer->c_str()));
     webkit_script_message_reply_return_value(call->reply, value.get());
   } else {
     webkit_script_message_reply_return_error_message(call->reply, call->answer.error().c_str());
@@ -64,11 +64,11 @@ gboolean Bridge::on_message(WebKitUserContentManager*, JSCValue* message,
     webkit_script_message_reply_return_error_message(reply, "refused: not a page of this program");
     return TRUE;
   }
-  GCharPtr json(jsc_value_to_json(message, 0));
-  if (!json) {
-    webkit_script_message_reply_return_error_message(reply, "invalid message: not JSON");
+  if (!jsc_value_is_string(message)) {
+    webkit_script_message_reply_return_error_message(reply, "invalid message: not JSON text");
     return TRUE;
   }
+  GCharPtr json(jsc_value_to_string(message));
   auto* call = new PendingCall{
       .dispatcher = &bridge->dispatcher_,
       .message = json.get(),
