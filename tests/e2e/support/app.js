@@ -34,7 +34,8 @@ export async function createSandbox() {
       XDG_CONFIG_HOME: folders.config,
       XDG_RUNTIME_DIR: folders.runtime,
     },
-    remove: () => rm(root, { recursive: true, force: true }),
+    // The web view's processes may still be writing their data as they end.
+    remove: () => rm(root, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 }),
   };
 }
 
