@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "temp_folder.hpp"
+
 namespace vellumar {
 namespace {
 
@@ -21,12 +23,8 @@ namespace fs = std::filesystem;
 
 class AtomicFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "vellumar-atomic-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(root_); }
+  test_support::TempFolder temp_{"vellumar-atomic"};
+  const fs::path root_ = temp_.path();
 
   void put(const std::string& name, const std::string& bytes) {
     std::ofstream(root_ / name, std::ios::binary) << bytes;
@@ -47,8 +45,6 @@ class AtomicFileTest : public ::testing::Test {
     EXPECT_EQ(::stat((root_ / name).c_str(), &status), 0);
     return status.st_mode & 07777;
   }
-
-  fs::path root_;
 };
 
 // Sets the process umask for one test and puts the old one back.

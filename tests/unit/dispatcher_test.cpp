@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "temp_folder.hpp"
+
 namespace vellumar {
 namespace {
 
@@ -34,11 +36,6 @@ class FakeDesktop : public Desktop {
 class DispatcherTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "vellumar-dispatch-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-    documents_ = root_ / "Documents";
-    app_data_ = root_ / "app-data";
     fs::create_directory(documents_);
     fs::create_directory(app_data_);
     scope_.emplace(documents_, app_data_);
@@ -48,7 +45,6 @@ class DispatcherTest : public ::testing::Test {
   void TearDown() override {
     dispatcher_.reset();
     store_.reset();
-    fs::remove_all(root_);
   }
 
   json ok(std::string_view op, const json& args) {
@@ -71,9 +67,10 @@ class DispatcherTest : public ::testing::Test {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
 
-  fs::path root_;
-  fs::path documents_;
-  fs::path app_data_;
+  test_support::TempFolder temp_{"vellumar-dispatch"};
+  const fs::path root_ = temp_.path();
+  const fs::path documents_ = root_ / "Documents";
+  const fs::path app_data_ = root_ / "app-data";
   FakeDesktop desktop_;
   std::optional<PathScope> scope_;
   std::optional<SettingsStore> store_;

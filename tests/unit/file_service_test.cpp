@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "temp_folder.hpp"
+
 namespace vellumar {
 namespace {
 
@@ -20,12 +22,8 @@ namespace fs = std::filesystem;
 
 class FileServiceTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "vellumar-files-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(root_); }
+  test_support::TempFolder temp_{"vellumar-files"};
+  const fs::path root_ = temp_.path();
 
   fs::path put(const std::string& name, const std::string& bytes) {
     std::ofstream(root_ / name, std::ios::binary) << bytes;
@@ -35,8 +33,6 @@ class FileServiceTest : public ::testing::Test {
     std::ifstream in(root_ / name, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
-
-  fs::path root_;
 };
 
 template <class T>

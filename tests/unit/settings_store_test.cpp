@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "temp_folder.hpp"
+
 namespace vellumar {
 namespace {
 
@@ -42,18 +44,11 @@ bool file_becomes(const fs::path& file, const std::string& expected) {
 
 class SettingsStoreTest : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "settings-store-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-    data_dir_ = root_ / "data";
-  }
-  void TearDown() override { fs::remove_all(root_); }
-
   fs::path settings_file() const { return data_dir_ / "settings.json"; }
 
-  fs::path root_;
-  fs::path data_dir_;
+  test_support::TempFolder temp_{"vellumar-settings"};
+  const fs::path root_ = temp_.path();
+  const fs::path data_dir_ = root_ / "data";
 };
 
 TEST_F(SettingsStoreTest, MissingFileGivesEmptyStore) {

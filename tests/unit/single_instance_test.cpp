@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "temp_folder.hpp"
+
 namespace vellumar {
 namespace {
 
@@ -87,16 +89,10 @@ class RawClient {
 
 class SingleInstanceTest : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "single-instance-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    directory_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(directory_); }
-
   fs::path socket_path() const { return directory_ / "instance.sock"; }
 
-  fs::path directory_;
+  test_support::TempFolder temp_{"vellumar-instance"};
+  const fs::path directory_ = temp_.path();
   Inbox inbox_;
 };
 
