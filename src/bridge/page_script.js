@@ -3,14 +3,32 @@
 (() => {
   const channel = window.webkit.messageHandlers.host;
 
-  // Requests and answers are JSON text: a string crosses to the host much faster than an object.
-  const invoke = (op, args = {}) =>
-    channel.postMessage(JSON.stringify({ op, args })).then(
-      (answer) => JSON.parse(answer),
+  // Calls made together (in one task) travel to the host as one message, and their answers come
+  // back as one: a burst of calls costs a single round trip. Messages are JSON text, which crosses
+  // to the host much faster than the objects it stands for.
+  let queued = [];
+
+  const sendQueued = () => {
+    const calls = queued;
+    queued = [];
+    channel.postMessage(JSON.stringify(calls.map(({ op, args }) => ({ op, args })))).then(
+      (answer) => {
+        JSON.parse(answer).forEach((outcome, index) => {
+          if ("error" in outcome) calls[index].reject(new Error(outcome.error));
+          else calls[index].resolve(outcome.value);
+        });
+      },
       (reason) => {
-        throw reason instanceof Error ? reason : new Error(String(reason));
+        const error = reason instanceof Error ? reason : new Error(String(reason));
+        for (const call of calls) call.reject(error);
       },
     );
+  };
+
+  const invoke = (op, args = {}) =>
+    new Promise((resolve, reject) => {
+      if (queued.push({ op, args, resolve, reject }) === 1) queueMicrotask(sendQueued);
+    });
 
   Object.defineProperty(window, "vellumarHost", {
     value: Object.freeze({ invoke }),

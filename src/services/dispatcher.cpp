@@ -144,13 +144,15 @@ struct Request {
   json args;
 };
 
-Result<Request> parse_request(std::string_view message) {
-  json request;
+Result<json> parse_message(std::string_view message) {
   try {
-    request = json::parse(message);
+    return json::parse(message);
   } catch (const json::parse_error& error) {
     return fail(std::string("invalid message: ") + error.what());
   }
+}
+
+Result<Request> read_request(const json& request) {
   if (!request.is_object()) return fail("invalid message: not a JSON object");
   const auto op = request.find("op");
   if (op == request.end() || !op->is_string()) return fail("invalid message: no string 'op'");
@@ -256,8 +258,8 @@ Result<json> Dispatcher::call(std::string_view op, const json& args) const {
   return result;
 }
 
-Result<std::string> Dispatcher::handle_message(std::string_view message) const {
-  const auto request = parse_request(message);
+Result<std::string> Dispatcher::handle_request(const json& message) const {
+  const auto request = read_request(message);
   if (!request) return std::unexpected(request.error());
   const auto result = call(request->op, request->args);
   if (!result) return std::unexpected(result.error());
@@ -266,6 +268,27 @@ Result<std::string> Dispatcher::handle_message(std::string_view message) const {
   } catch (const std::exception& error) {
     return fail(request->op + ": cannot encode the answer: " + error.what());
   }
+}
+
+Result<std::string> Dispatcher::handle_message(std::string_view message) const {
+  const auto request = parse_message(message);
+  if (!request) return std::unexpected(request.error());
+  return handle_request(*request);
+}
+
+Result<std::string> Dispatcher::handle_batch(std::string_view message) const {
+  const auto requests = parse_message(message);
+  if (!requests) return std::unexpected(requests.error());
+  if (!requests->is_array()) return fail("invalid message: not a list of calls");
+  std::string answers = "[";
+  for (const auto& request : *requests) {
+    if (answers.size() > 1) answers += ',';
+    const auto answer = handle_request(request);
+    answers += answer ? R"({"value":)" + *answer + "}"
+                      : json{{"error", answer.error()}}.dump(-1, ' ', false,
+                                                             json::error_handler_t::replace);
+  }
+  return answers + "]";
 }
 
 }  // namespace vellumar

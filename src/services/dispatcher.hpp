@@ -2,10 +2,9 @@
 
 #include <functional>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 #include "services/desktop.hpp"
 #include "services/path_scope.hpp"
@@ -23,10 +22,17 @@ class Dispatcher {
 
   Result<nlohmann::json> call(std::string_view op, const nlohmann::json& args) const;
 
-  // A whole bridge message, `{"op": ..., "args": {...}}` as JSON text, answered as JSON text.
+  // One call, `{"op": ..., "args": {...}}` as JSON text, answered as JSON text.
   Result<std::string> handle_message(std::string_view message) const;
 
+  // A bridge message: a JSON list of calls, answered in order with a JSON list holding
+  // `{"value": ...}` or `{"error": "..."}` for each. The pages send calls made together in one
+  // message, so a burst of calls costs one round trip between the processes.
+  Result<std::string> handle_batch(std::string_view message) const;
+
  private:
+  Result<std::string> handle_request(const nlohmann::json& request) const;
+
   using Handler = std::function<Result<nlohmann::json>(const nlohmann::json& args)>;
   std::map<std::string, Handler, std::less<>> handlers_;
 };

@@ -60,12 +60,14 @@ describe("the quick switcher", () => {
     await app.driver.wait(async () =>
       app.driver.executeScript("return document.readyState === 'complete'"),
     );
-    await opener(app.driver);
+    // The shortcut is pressed again until the page has started and opens the switcher; a press
+    // while it is open changes nothing.
     return eventually(async () => {
-      const switcher = await readSwitcher(app.driver);
-      assert.ok(switcher?.focused, "the switcher is open with the focus in its input");
+      await opener(app.driver);
+      const switcher = await app.driver.wait(() => readSwitcher(app.driver), 500);
+      assert.ok(switcher.focused, "the switcher is open with the focus in its input");
       return switcher;
-    });
+    }, 10000);
   }
 
   test("Ctrl+Shift+F opens it on every page with the spaces newest first", async () => {
@@ -83,7 +85,9 @@ describe("the quick switcher", () => {
     await app.driver.actions().sendKeys(Key.ESCAPE).perform();
     await waitUntilClosed(app.driver);
 
-    await app.driver.get(`${origin}/welcome`);
+    await openOn("/welcome");
+    await app.driver.actions().sendKeys(Key.ESCAPE).perform();
+    await waitUntilClosed(app.driver);
     await pressChord(app.driver, Key.CONTROL, "f");
     await new Promise((resolve) => setTimeout(resolve, 300));
     assert.equal(await readSwitcher(app.driver), null);

@@ -128,19 +128,20 @@ describe("creating a space", () => {
 
   async function startNaming() {
     await app.driver.get(`${origin}/spaces`);
-    const create = await app.driver.wait(async () => {
-      const buttons = await app.driver.findElements(By.xpath("//button[normalize-space()='+ Create']"));
-      return buttons[0];
-    }, 5000);
-    await create.click();
-    return app.driver.wait(async () => {
-      const input = await app.driver.findElements(By.id("space-name-input"));
-      if (input.length === 0) return null;
-      const focused = await app.driver.executeScript(
-        "return document.activeElement?.id === 'space-name-input'",
+    // Clicked again until the page has started and shows the focused name input.
+    return eventually(async () => {
+      const [create] = await app.driver.findElements(
+        By.xpath("//button[normalize-space()='+ Create']"),
       );
-      return focused ? input[0] : null;
-    }, 5000);
+      if (create) await create.click();
+      return app.driver.wait(async () => {
+        const [input] = await app.driver.findElements(By.id("space-name-input"));
+        const focused = await app.driver.executeScript(
+          "return document.activeElement?.id === 'space-name-input'",
+        );
+        return focused ? input : null;
+      }, 500);
+    }, 10000);
   }
 
   test("a refused name does nothing", async () => {

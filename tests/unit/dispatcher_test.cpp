@@ -224,6 +224,26 @@ TEST_F(DispatcherTest, RefusesMalformedMessages) {
   }
 }
 
+TEST_F(DispatcherTest, AnswersABatchOfCallsInOrder) {
+  std::ofstream(documents_ / "a.json") << "text";
+  const auto answer =
+      dispatcher_->handle_batch(R"([{"op": "read_text_file", "args": {"path": "a.json"}},)"
+                                R"( {"op": "read_text_file", "args": {"path": "../a.json"}},)"
+                                R"( {"op": "exists", "args": {"path": "a.json"}}, 7])");
+  ASSERT_TRUE(answer.has_value()) << answer.error();
+  const json outcomes = json::parse(*answer);
+  ASSERT_EQ(outcomes.size(), 4u);
+  EXPECT_EQ(outcomes[0], (json{{"value", "text"}}));
+  EXPECT_TRUE(outcomes[1]["error"].get<std::string>().starts_with("read_text_file: "));
+  EXPECT_EQ(outcomes[2], (json{{"value", true}}));
+  EXPECT_EQ(outcomes[3]["error"], "invalid message: not a JSON object");
+
+  for (const std::string malformed : {"not json", R"({"op": "exists"})"}) {
+    EXPECT_FALSE(dispatcher_->handle_batch(malformed).has_value()) << malformed;
+  }
+  EXPECT_EQ(dispatcher_->handle_batch("[]"), "[]");
+}
+
 TEST_F(DispatcherTest, AnAnswerThatCannotBeEncodedIsAnError) {
   const PathScope scope(root_ / "Docs\xe9", app_data_);
   const Dispatcher dispatcher(scope, *store_, desktop_);

@@ -21,7 +21,7 @@ struct PendingCall {
 
 void run_call(GTask*, gpointer, gpointer data, GCancellable*) {
   auto* call = static_cast<PendingCall*>(data);
-  call->answer = call->dispatcher->handle_message(call->message);
+  call->answer = call->dispatcher->handle_batch(call->message);
 }
 
 void send_reply(GObject*, GAsyncResult* result, gpointer) {
@@ -40,13 +40,12 @@ void send_reply(GObject*, GAsyncResult* result, gpointer) {
 
 }  // namespace
 
-Bridge::Bridge(WebKitUserContentManager* content, WebKitWebView* view,
-               const Dispatcher& dispatcher)
+Bridge::Bridge(WebKitUserContentManager* content, WebKitWebView* view, const Dispatcher& dispatcher)
     : content_(WEBKIT_USER_CONTENT_MANAGER(g_object_ref(content))),
       view_(WEBKIT_WEB_VIEW(g_object_ref(view))),
       dispatcher_(dispatcher) {
   webkit_user_content_manager_register_script_message_handler_with_reply(content_.get(), kChannel,
-                                                                          nullptr);
+                                                                         nullptr);
   handler_id_ = g_signal_connect(content_.get(), "script-message-with-reply-received::host",
                                  G_CALLBACK(on_message), this);
 }
