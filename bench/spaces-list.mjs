@@ -6,7 +6,11 @@
 import { mkdir, utimes, writeFile } from "node:fs/promises";
 import path from "node:path";
 import { parseArgs } from "node:util";
-import { createSandbox, launch, waitForPath } from "../tests/e2e/support/app.js";
+import {
+  createSandbox,
+  launch,
+  waitForPath,
+} from "../tests/e2e/support/app.js";
 
 const SIZES = [5000, 10000];
 const TARGET_MS = 500;
@@ -20,7 +24,9 @@ const runs = Number(values.runs);
 const median = (numbers) => {
   const sorted = [...numbers].sort((a, b) => a - b);
   const middle = Math.floor(sorted.length / 2);
-  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+  return sorted.length % 2
+    ? sorted[middle]
+    : (sorted[middle - 1] + sorted[middle]) / 2;
 };
 
 async function placeSpaces(sandbox, count) {
@@ -83,7 +89,9 @@ async function measure(count) {
     const switcher = [];
     for (let run = 0; run < runs; run++) {
       list.push(await app.driver.executeAsyncScript(MEASURE_LIST, count));
-      switcher.push(await app.driver.executeAsyncScript(MEASURE_SWITCHER, count));
+      switcher.push(
+        await app.driver.executeAsyncScript(MEASURE_SWITCHER, count),
+      );
     }
     return { count, list, switcher };
   } finally {

@@ -49,8 +49,10 @@ function readOptions() {
   }
   const runs = Number(values.runs);
   const warmup = Number(values.warmup);
-  if (!Number.isInteger(runs) || runs < 1) throw new RunError(`--runs must be a positive integer`);
-  if (!Number.isInteger(warmup) || warmup < 0) throw new RunError(`--warmup must be an integer >= 0`);
+  if (!Number.isInteger(runs) || runs < 1)
+    throw new RunError(`--runs must be a positive integer`);
+  if (!Number.isInteger(warmup) || warmup < 0)
+    throw new RunError(`--warmup must be an integer >= 0`);
   return { ...values, runs, warmup };
 }
 
@@ -64,7 +66,8 @@ async function createSandbox(withSpaces) {
     XDG_CONFIG_HOME: path.join(root, "config"),
     XDG_RUNTIME_DIR: path.join(root, "runtime"),
   };
-  for (const folder of Object.values(folders)) await mkdir(folder, { recursive: true });
+  for (const folder of Object.values(folders))
+    await mkdir(folder, { recursive: true });
   await chmod(folders.XDG_RUNTIME_DIR, 0o700);
   if (withSpaces) {
     const spaces = path.join(folders.HOME, "Documents", "Vellumar", "Spaces");
@@ -73,7 +76,10 @@ async function createSandbox(withSpaces) {
       await writeFile(path.join(spaces, name), text);
     }
   }
-  return { env: folders, remove: () => rm(root, { recursive: true, force: true }) };
+  return {
+    env: folders,
+    remove: () => rm(root, { recursive: true, force: true }),
+  };
 }
 
 function readProcText(pid, file) {
@@ -94,7 +100,8 @@ function childrenOf(pid) {
   const children = [];
   for (const task of tasks) {
     const text = readProcText(pid, `task/${task}/children`) ?? "";
-    for (const child of text.split(" ")) if (child.trim()) children.push(Number(child));
+    for (const child of text.split(" "))
+      if (child.trim()) children.push(Number(child));
   }
   return children;
 }
@@ -113,13 +120,17 @@ function processTree(rootPid) {
 }
 
 function pssKb(pid) {
-  const match = /^Pss:\s+(\d+) kB$/m.exec(readProcText(pid, "smaps_rollup") ?? "");
+  const match = /^Pss:\s+(\d+) kB$/m.exec(
+    readProcText(pid, "smaps_rollup") ?? "",
+  );
   return match ? Number(match[1]) : null;
 }
 
 function processName(pid) {
   const argv0 = (readProcText(pid, "cmdline") ?? "").split("\0")[0];
-  return argv0 ? path.basename(argv0) : (readProcText(pid, "comm") ?? "?").trim();
+  return argv0
+    ? path.basename(argv0)
+    : (readProcText(pid, "comm") ?? "?").trim();
 }
 
 /**
@@ -128,7 +139,9 @@ function processName(pid) {
  */
 function countOtherWebKitProcesses(measuredPids) {
   return readdirSync("/proc")
-    .filter((entry) => /^\d+$/.test(entry) && !measuredPids.includes(Number(entry)))
+    .filter(
+      (entry) => /^\d+$/.test(entry) && !measuredPids.includes(Number(entry)),
+    )
     .filter((pid) => processName(pid).startsWith("WebKit")).length;
 }
 
@@ -170,7 +183,8 @@ class PeakSampler {
 }
 
 function waitForExit(child, ms) {
-  if (child.exitCode !== null || child.signalCode !== null) return Promise.resolve(true);
+  if (child.exitCode !== null || child.signalCode !== null)
+    return Promise.resolve(true);
   return Promise.race([
     new Promise((resolve) => child.once("exit", () => resolve(true))),
     sleep(ms).then(() => false),
@@ -187,7 +201,8 @@ async function stopProgram(child, sampler) {
     await waitForExit(child, TERM_GRACE_MS);
   }
   const deadline = Date.now() + DESCENDANT_GRACE_MS;
-  while (sampler.livingProcesses().length > 0 && Date.now() < deadline) await sleep(50);
+  while (sampler.livingProcesses().length > 0 && Date.now() < deadline)
+    await sleep(50);
   const leftover = sampler.livingProcesses();
   for (const [pid] of leftover) {
     try {
@@ -210,7 +225,10 @@ async function measureOnce(program) {
   delete env.XDG_DOCUMENTS_DIR;
   const output = [];
   const startedAt = performance.now();
-  const child = spawn(program.path, [], { env, stdio: ["ignore", "pipe", "pipe"] });
+  const child = spawn(program.path, [], {
+    env,
+    stdio: ["ignore", "pipe", "pipe"],
+  });
   const sampler = new PeakSampler(child.pid);
   const ticker = setInterval(() => sampler.sample(), SAMPLE_INTERVAL_MS);
   sampler.sample();
@@ -218,7 +236,10 @@ async function measureOnce(program) {
     const loadedAt = await new Promise((resolve, reject) => {
       let pending = "";
       const timer = setTimeout(
-        () => reject(new RunError(`no "page loaded:" line within ${LOAD_TIMEOUT_MS} ms`)),
+        () =>
+          reject(
+            new RunError(`no "page loaded:" line within ${LOAD_TIMEOUT_MS} ms`),
+          ),
         LOAD_TIMEOUT_MS,
       );
       child.stdout.on("data", (chunk) => output.push(chunk.toString()));
@@ -239,12 +260,16 @@ async function measureOnce(program) {
       });
       child.once("exit", (code, signal) => {
         clearTimeout(timer);
-        reject(new RunError(`exited (${signal ?? code}) before "page loaded:"`));
+        reject(
+          new RunError(`exited (${signal ?? code}) before "page loaded:"`),
+        );
       });
     });
     await sleep(SETTLE_AFTER_LOAD_MS);
     sampler.sample();
-    const otherWebKitProcesses = countOtherWebKitProcesses(processTree(child.pid));
+    const otherWebKitProcesses = countOtherWebKitProcesses(
+      processTree(child.pid),
+    );
     clearInterval(ticker);
     const stop = await stopProgram(child, sampler);
     return {
@@ -259,7 +284,9 @@ async function measureOnce(program) {
     clearInterval(ticker);
     await stopProgram(child, sampler);
     const tail = output.join("").trim().split("\n").slice(-20).join("\n");
-    throw new RunError(`${program.name}: ${error.message}\n--- output (last lines) ---\n${tail}`);
+    throw new RunError(
+      `${program.name}: ${error.message}\n--- output (last lines) ---\n${tail}`,
+    );
   } finally {
     await sandbox.remove();
   }
@@ -268,23 +295,38 @@ async function measureOnce(program) {
 function median(values) {
   const sorted = [...values].sort((a, b) => a - b);
   const middle = Math.floor(sorted.length / 2);
-  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+  return sorted.length % 2
+    ? sorted[middle]
+    : (sorted[middle - 1] + sorted[middle]) / 2;
 }
 
 function summarise(runs) {
   const startups = runs.map((run) => run.startupMs);
   const peaksMb = runs.map((run) => run.peakPssKb / 1024);
   return {
-    startupMs: { median: median(startups), min: Math.min(...startups), max: Math.max(...startups) },
-    peakMb: { median: median(peaksMb), min: Math.min(...peaksMb), max: Math.max(...peaksMb) },
+    startupMs: {
+      median: median(startups),
+      min: Math.min(...startups),
+      max: Math.max(...startups),
+    },
+    peakMb: {
+      median: median(peaksMb),
+      min: Math.min(...peaksMb),
+      max: Math.max(...peaksMb),
+    },
   };
 }
 
 /** Median PSS per process name over the runs, largest first. */
 function medianSplit(runs) {
-  const names = new Set(runs.flatMap((run) => Object.keys(run.peakPssKbByProcess)));
+  const names = new Set(
+    runs.flatMap((run) => Object.keys(run.peakPssKbByProcess)),
+  );
   return [...names]
-    .map((name) => [name, median(runs.map((run) => run.peakPssKbByProcess[name] ?? 0)) / 1024])
+    .map((name) => [
+      name,
+      median(runs.map((run) => run.peakPssKbByProcess[name] ?? 0)) / 1024,
+    ])
     .sort((a, b) => b[1] - a[1]);
 }
 
@@ -299,7 +341,12 @@ function printReport(programs, summaries) {
       `${mb(peakMb.median)} (${mb(peakMb.min)}-${mb(peakMb.max)})`,
     ];
   });
-  const header = ["program", "runs", "start-up ms median (min-max)", "peak PSS MB median (min-max)"];
+  const header = [
+    "program",
+    "runs",
+    "start-up ms median (min-max)",
+    "peak PSS MB median (min-max)",
+  ];
   const widths = header.map((title, column) =>
     Math.max(title.length, ...rows.map((row) => row[column].length)),
   );
@@ -312,8 +359,12 @@ function printReport(programs, summaries) {
     );
   }
   for (const program of programs) {
-    const split = medianSplit(program.runs).map(([name, value]) => `${name} ${mb(value)}`);
-    console.log(`${program.name} peak by process (MB, median): ${split.join(", ")}`);
+    const split = medianSplit(program.runs).map(
+      ([name, value]) => `${name} ${mb(value)}`,
+    );
+    console.log(
+      `${program.name} peak by process (MB, median): ${split.join(", ")}`,
+    );
   }
   const floor = summaries.floor;
   const vellumar = summaries.vellumar;
@@ -327,9 +378,14 @@ function printReport(programs, summaries) {
 }
 
 function warnAboutStops(program, run) {
-  if (run.forced) console.error(`warning: ${program.name} ignored SIGTERM for ${TERM_GRACE_MS} ms; killed`);
+  if (run.forced)
+    console.error(
+      `warning: ${program.name} ignored SIGTERM for ${TERM_GRACE_MS} ms; killed`,
+    );
   if (run.killedLeftovers.length > 0) {
-    console.error(`warning: ${program.name} left ${run.killedLeftovers.join(", ")} running; killed`);
+    console.error(
+      `warning: ${program.name} left ${run.killedLeftovers.join(", ")} running; killed`,
+    );
   }
 }
 
@@ -337,15 +393,24 @@ function assertExecutable(file) {
   try {
     accessSync(file, constants.X_OK);
   } catch {
-    throw new RunError(`${file} is missing or not executable (build it first: make build)`);
+    throw new RunError(
+      `${file} is missing or not executable (build it first: make build)`,
+    );
   }
 }
 
 async function main() {
   const options = readOptions();
-  if (!process.env.DISPLAY) throw new RunError("no DISPLAY: run under xvfb-run (see `make bench`)");
+  if (!process.env.DISPLAY)
+    throw new RunError("no DISPLAY: run under xvfb-run (see `make bench`)");
   const programs = [
-    { name: "floor", path: path.resolve(options.floor), env: {}, withSpaces: false, runs: [] },
+    {
+      name: "floor",
+      path: path.resolve(options.floor),
+      env: {},
+      withSpaces: false,
+      runs: [],
+    },
     {
       name: "vellumar",
       path: path.resolve(options.vellumar),
@@ -356,7 +421,8 @@ async function main() {
   ];
   for (const program of programs) assertExecutable(program.path);
   for (let round = 0; round < options.warmup + options.runs; round += 1) {
-    const label = round < options.warmup ? "warm-up" : `run ${round - options.warmup + 1}`;
+    const label =
+      round < options.warmup ? "warm-up" : `run ${round - options.warmup + 1}`;
     for (const program of programs) {
       const run = await measureOnce(program);
       const others = run.otherWebKitProcesses
@@ -369,21 +435,31 @@ async function main() {
       if (round >= options.warmup) program.runs.push(run);
     }
   }
-  const summaries = Object.fromEntries(programs.map((p) => [p.name, summarise(p.runs)]));
+  const summaries = Object.fromEntries(
+    programs.map((p) => [p.name, summarise(p.runs)]),
+  );
   const ratio = printReport(programs, summaries);
   await mkdir(path.dirname(options.out), { recursive: true });
   const results = {
     date: new Date().toISOString(),
-    host: { kernel: os.release(), cpus: os.cpus().length, memoryMb: Math.round(os.totalmem() / 2 ** 20) },
+    host: {
+      kernel: os.release(),
+      cpus: os.cpus().length,
+      memoryMb: Math.round(os.totalmem() / 2 ** 20),
+    },
     method: {
       warmupRounds: options.warmup,
       sampleIntervalMs: SAMPLE_INTERVAL_MS,
       settleAfterLoadMs: SETTLE_AFTER_LOAD_MS,
-      memory: "total PSS (smaps_rollup) of the process and its descendants; MB = 1024 kB",
+      memory:
+        "total PSS (smaps_rollup) of the process and its descendants; MB = 1024 kB",
     },
     startupRatio: ratio,
     programs: Object.fromEntries(
-      programs.map((p) => [p.name, { path: p.path, summary: summaries[p.name], runs: p.runs }]),
+      programs.map((p) => [
+        p.name,
+        { path: p.path, summary: summaries[p.name], runs: p.runs },
+      ]),
     ),
   };
   await writeFile(options.out, `${JSON.stringify(results, null, 2)}\n`);

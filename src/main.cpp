@@ -28,8 +28,8 @@ constexpr std::size_t kSettingsThreadStack = 8 * 1024 * 1024;
 
 std::optional<AppSettings> assemble_settings() {
   std::optional<AppSettings> settings;
-  auto assembled = run_on_thread_with_stack(kSettingsThreadStack,
-                                            [&] { settings = assemble_app_settings(); });
+  auto assembled =
+      run_on_thread_with_stack(kSettingsThreadStack, [&] { settings = assemble_app_settings(); });
   if (!assembled) return std::nullopt;
   return settings;
 }

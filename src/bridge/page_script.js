@@ -11,23 +11,28 @@
   const sendQueued = () => {
     const calls = queued;
     queued = [];
-    channel.postMessage(JSON.stringify(calls.map(({ op, args }) => ({ op, args })))).then(
-      (answer) => {
-        JSON.parse(answer).forEach((outcome, index) => {
-          if ("error" in outcome) calls[index].reject(new Error(outcome.error));
-          else calls[index].resolve(outcome.value);
-        });
-      },
-      (reason) => {
-        const error = reason instanceof Error ? reason : new Error(String(reason));
-        for (const call of calls) call.reject(error);
-      },
-    );
+    channel
+      .postMessage(JSON.stringify(calls.map(({ op, args }) => ({ op, args }))))
+      .then(
+        (answer) => {
+          JSON.parse(answer).forEach((outcome, index) => {
+            if ("error" in outcome)
+              calls[index].reject(new Error(outcome.error));
+            else calls[index].resolve(outcome.value);
+          });
+        },
+        (reason) => {
+          const error =
+            reason instanceof Error ? reason : new Error(String(reason));
+          for (const call of calls) call.reject(error);
+        },
+      );
   };
 
   const invoke = (op, args = {}) =>
     new Promise((resolve, reject) => {
-      if (queued.push({ op, args, resolve, reject }) === 1) queueMicrotask(sendQueued);
+      if (queued.push({ op, args, resolve, reject }) === 1)
+        queueMicrotask(sendQueued);
     });
 
   Object.defineProperty(window, "vellumarHost", {
@@ -37,10 +42,17 @@
   const openableSchemes = new Set(["http:", "https:", "mailto:", "tel:"]);
 
   const linkToOpen = (event) => {
-    if (event.defaultPrevented || event.button !== 0 || event.metaKey || event.altKey) return null;
+    if (
+      event.defaultPrevented ||
+      event.button !== 0 ||
+      event.metaKey ||
+      event.altKey
+    )
+      return null;
     const anchor = event.composedPath().find((node) => node.nodeName === "A");
     if (!anchor || !anchor.href) return null;
-    if (anchor.target !== "_blank" && !event.ctrlKey && !event.shiftKey) return null;
+    if (anchor.target !== "_blank" && !event.ctrlKey && !event.shiftKey)
+      return null;
     try {
       const url = new URL(anchor.href);
       return openableSchemes.has(url.protocol) ? url.href : null;
@@ -54,6 +66,8 @@
     const url = linkToOpen(event);
     if (url === null) return;
     event.preventDefault();
-    invoke("open_url", { url }).catch((error) => console.error("Failed to open link:", error));
+    invoke("open_url", { url }).catch((error) =>
+      console.error("Failed to open link:", error),
+    );
   });
 })();

@@ -18,6 +18,8 @@ void debug(std::string_view message) {
   if (debug_enabled()) std::clog << "vellumar: " << message << '\n';
 }
 
-void error(std::string_view message) { std::cerr << "vellumar: " << message << std::endl; }
+void error(std::string_view message) {
+  std::cerr << "vellumar: " << message << std::endl;
+}
 
 }  // namespace vellumar::log

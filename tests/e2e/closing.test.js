@@ -2,7 +2,12 @@ import assert from "node:assert/strict";
 import { mkdir, readFile } from "node:fs/promises";
 import path from "node:path";
 import { test } from "node:test";
-import { createSandbox, eventually, launch, waitForPath } from "./support/app.js";
+import {
+  createSandbox,
+  eventually,
+  launch,
+  waitForPath,
+} from "./support/app.js";
 
 test("closing the window lets the page finish its work first", async () => {
   const sandbox = await createSandbox();
@@ -19,7 +24,9 @@ test("closing the window lets the page finish its work first", async () => {
         });
       };`);
     await app.driver.close();
-    const written = await eventually(() => readFile(path.join(sandbox.spaces, "last.json"), "utf8"));
+    const written = await eventually(() =>
+      readFile(path.join(sandbox.spaces, "last.json"), "utf8"),
+    );
     assert.equal(written, "written while closing");
   } finally {
     await app.quit();

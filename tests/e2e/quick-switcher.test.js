@@ -3,9 +3,21 @@ import { mkdir, utimes, writeFile } from "node:fs/promises";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { By, Key } from "selenium-webdriver";
-import { createSandbox, eventually, launch, origin, waitForPath } from "./support/app.js";
+import {
+  createSandbox,
+  eventually,
+  launch,
+  origin,
+  waitForPath,
+} from "./support/app.js";
 
-const NAMES_NEWEST_FIRST = ["Zebra notes", "alpha", "Beta Plan", "Gamma plan", "delta"];
+const NAMES_NEWEST_FIRST = [
+  "Zebra notes",
+  "alpha",
+  "Beta Plan",
+  "Gamma plan",
+  "delta",
+];
 
 /** What the switcher shows: null when closed, else its rows and which one is selected. */
 function readSwitcher(driver) {
@@ -29,10 +41,15 @@ async function pressChord(driver, ...keys) {
   await actions.perform();
 }
 
-const openWithShortcut = (driver) => pressChord(driver, Key.CONTROL, Key.SHIFT, "F");
+const openWithShortcut = (driver) =>
+  pressChord(driver, Key.CONTROL, Key.SHIFT, "F");
 
 async function waitUntilClosed(driver) {
-  await driver.wait(async () => (await readSwitcher(driver)) === null, 2000, "switcher stayed open");
+  await driver.wait(
+    async () => (await readSwitcher(driver)) === null,
+    2000,
+    "switcher stayed open",
+  );
 }
 
 describe("the quick switcher", () => {
@@ -64,8 +81,14 @@ describe("the quick switcher", () => {
     // while it is open changes nothing.
     return eventually(async () => {
       await opener(app.driver);
-      const switcher = await app.driver.wait(() => readSwitcher(app.driver), 500);
-      assert.ok(switcher.focused, "the switcher is open with the focus in its input");
+      const switcher = await app.driver.wait(
+        () => readSwitcher(app.driver),
+        500,
+      );
+      assert.ok(
+        switcher.focused,
+        "the switcher is open with the focus in its input",
+      );
       return switcher;
     }, 10000);
   }
@@ -95,10 +118,15 @@ describe("the quick switcher", () => {
 
   test("typing filters by name ignoring case and blanks around the query", async () => {
     await openOn("/spaces");
-    const input = await app.driver.findElement(By.css('input[placeholder="Search spaces ..."]'));
+    const input = await app.driver.findElement(
+      By.css('input[placeholder="Search spaces ..."]'),
+    );
     await input.sendKeys("  PLAN ");
     await eventually(async () =>
-      assert.deepEqual((await readSwitcher(app.driver)).rows, ["Beta Plan", "Gamma plan"]),
+      assert.deepEqual((await readSwitcher(app.driver)).rows, [
+        "Beta Plan",
+        "Gamma plan",
+      ]),
     );
     await input.sendKeys("xyz");
     await eventually(async () => {
@@ -115,38 +143,61 @@ describe("the quick switcher", () => {
 
   test("the arrow keys move the selection within the list and Enter opens the space", async () => {
     await openOn("/spaces");
-    const input = await app.driver.findElement(By.css('input[placeholder="Search spaces ..."]'));
+    const input = await app.driver.findElement(
+      By.css('input[placeholder="Search spaces ..."]'),
+    );
     await input.sendKeys(Key.ARROW_UP);
     assert.equal((await readSwitcher(app.driver)).selected, 0);
     for (let step = 0; step < NAMES_NEWEST_FIRST.length + 2; step++) {
       await input.sendKeys(Key.ARROW_DOWN);
     }
-    assert.equal((await readSwitcher(app.driver)).selected, NAMES_NEWEST_FIRST.length - 1);
+    assert.equal(
+      (await readSwitcher(app.driver)).selected,
+      NAMES_NEWEST_FIRST.length - 1,
+    );
     await input.sendKeys(Key.ARROW_UP, Key.ARROW_UP);
-    assert.equal((await readSwitcher(app.driver)).selected, NAMES_NEWEST_FIRST.length - 3);
+    assert.equal(
+      (await readSwitcher(app.driver)).selected,
+      NAMES_NEWEST_FIRST.length - 3,
+    );
     await input.sendKeys(Key.ENTER);
     const chosen = NAMES_NEWEST_FIRST.at(-3);
-    await waitForPath(app.driver, `/spaces/open?path=${encodeURIComponent(chosen)}`);
+    await waitForPath(
+      app.driver,
+      `/spaces/open?path=${encodeURIComponent(chosen)}`,
+    );
     await waitUntilClosed(app.driver);
   });
 
   test("a click on a row opens that space; a click on the backdrop closes", async () => {
     await openOn("/spaces");
-    await app.driver.findElement(By.xpath("//*[contains(@class,'item')][normalize-space()='delta']")).click();
+    await app.driver
+      .findElement(
+        By.xpath("//*[contains(@class,'item')][normalize-space()='delta']"),
+      )
+      .click();
     await waitForPath(app.driver, "/spaces/open?path=delta");
     await waitUntilClosed(app.driver);
 
     await openOn("/spaces");
-    const input = await app.driver.findElement(By.css('input[placeholder="Search spaces ..."]'));
+    const input = await app.driver.findElement(
+      By.css('input[placeholder="Search spaces ..."]'),
+    );
     await input.click();
-    assert.notEqual(await readSwitcher(app.driver), null, "a click inside the panel keeps it open");
+    assert.notEqual(
+      await readSwitcher(app.driver),
+      null,
+      "a click inside the panel keeps it open",
+    );
     await app.driver.actions().move({ x: 5, y: 5 }).click().perform();
     await waitUntilClosed(app.driver);
   });
 
   test("the shortcut again while open keeps the query and selection", async () => {
     await openOn("/spaces");
-    const input = await app.driver.findElement(By.css('input[placeholder="Search spaces ..."]'));
+    const input = await app.driver.findElement(
+      By.css('input[placeholder="Search spaces ..."]'),
+    );
     await input.sendKeys("a", Key.ARROW_DOWN);
     await openWithShortcut(app.driver);
     await new Promise((resolve) => setTimeout(resolve, 200));

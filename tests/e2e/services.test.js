@@ -30,13 +30,22 @@ describe("host services seen from the page", () => {
   test("files under the documents folder can be written and read back", async () => {
     const file = "Vellumar/Spaces/Grüße 🎉.json";
     assert.deepEqual(
-      await invokeHost(app.driver, "write_text_file", { path: file, contents: "{\"a\":1}" }),
+      await invokeHost(app.driver, "write_text_file", {
+        path: file,
+        contents: '{"a":1}',
+      }),
       { value: null },
     );
-    assert.equal(await readFile(path.join(sandbox.documents, file), "utf8"), "{\"a\":1}");
-    assert.deepEqual(await invokeHost(app.driver, "read_text_file", { path: file }), {
-      value: "{\"a\":1}",
-    });
+    assert.equal(
+      await readFile(path.join(sandbox.documents, file), "utf8"),
+      '{"a":1}',
+    );
+    assert.deepEqual(
+      await invokeHost(app.driver, "read_text_file", { path: file }),
+      {
+        value: '{"a":1}',
+      },
+    );
   });
 
   test("paths outside the allowed folders are refused and nothing is written", async () => {
@@ -54,14 +63,18 @@ describe("host services seen from the page", () => {
   });
 
   test("a missing file and an unknown operation fail with a message", async () => {
-    const missing = await invokeHost(app.driver, "read_text_file", { path: "Vellumar/none.json" });
+    const missing = await invokeHost(app.driver, "read_text_file", {
+      path: "Vellumar/none.json",
+    });
     assert.match(missing.error, /none\.json/);
     const unknown = await invokeHost(app.driver, "format_disk", {});
     assert.match(unknown.error, /format_disk/);
   });
 
   test("only web and mail addresses are opened", async () => {
-    const refused = await invokeHost(app.driver, "open_url", { url: "file:///etc/passwd" });
+    const refused = await invokeHost(app.driver, "open_url", {
+      url: "file:///etc/passwd",
+    });
     assert.ok(refused.error);
   });
 
@@ -71,7 +84,10 @@ describe("host services seen from the page", () => {
       target: "_blank",
     });
     assert.equal(defaultPrevented, true);
-    await app.driver.wait(async () => (await browser.openedUrls()).includes(href), 5000);
+    await app.driver.wait(
+      async () => (await browser.openedUrls()).includes(href),
+      5000,
+    );
     await waitForPath(app.driver, "/spaces");
   });
 
@@ -88,7 +104,9 @@ describe("host services seen from the page", () => {
       target: "_blank",
     });
     assert.equal(defaultPrevented, false);
-    assert.ok(!(await browser.openedUrls()).some((url) => url.startsWith("ftp:")));
+    assert.ok(
+      !(await browser.openedUrls()).some((url) => url.startsWith("ftp:")),
+    );
   });
 });
 
@@ -113,7 +131,12 @@ async function clickInjectedLink(driver, { href, target }) {
     target ?? null,
   );
   await driver.findElement(By.id("test-link")).click();
-  await driver.wait(async () => (await driver.executeScript("return window.__linkClick")) !== null);
-  const { defaultPrevented } = await driver.executeScript("return window.__linkClick");
+  await driver.wait(
+    async () =>
+      (await driver.executeScript("return window.__linkClick")) !== null,
+  );
+  const { defaultPrevented } = await driver.executeScript(
+    "return window.__linkClick",
+  );
   return { defaultPrevented, href };
 }

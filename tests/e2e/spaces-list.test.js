@@ -1,9 +1,22 @@
 import assert from "node:assert/strict";
-import { mkdir, readFile, readdir, stat, utimes, writeFile } from "node:fs/promises";
+import {
+  mkdir,
+  readFile,
+  readdir,
+  stat,
+  utimes,
+  writeFile,
+} from "node:fs/promises";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { By, Key } from "selenium-webdriver";
-import { createSandbox, eventually, launch, origin, waitForPath } from "./support/app.js";
+import {
+  createSandbox,
+  eventually,
+  launch,
+  origin,
+  waitForPath,
+} from "./support/app.js";
 
 const DAY = 24 * 60 * 60 * 1000;
 
@@ -49,7 +62,9 @@ describe("the spaces list", () => {
     const app = await openSpacesList(sandbox);
     try {
       await eventually(async () =>
-        assert.deepEqual(await readGroups(app.driver), { "Last week": [{ create: "+ Create" }] }),
+        assert.deepEqual(await readGroups(app.driver), {
+          "Last week": [{ create: "+ Create" }],
+        }),
       );
     } finally {
       await app.quit();
@@ -61,9 +76,21 @@ describe("the spaces list", () => {
     const sandbox = await createSandbox();
     const now = Date.now();
     await placeSpaces(sandbox, [
-      { file: "Recent.json", contents: "x".repeat(1536), modified: new Date(now - DAY) },
-      { file: "Newest.json", contents: "{}", modified: new Date(now - 60 * 1000) },
-      { file: "Ancient.json", contents: "x".repeat(1048575), modified: new Date(now - 40 * DAY) },
+      {
+        file: "Recent.json",
+        contents: "x".repeat(1536),
+        modified: new Date(now - DAY),
+      },
+      {
+        file: "Newest.json",
+        contents: "{}",
+        modified: new Date(now - 60 * 1000),
+      },
+      {
+        file: "Ancient.json",
+        contents: "x".repeat(1048575),
+        modified: new Date(now - 40 * DAY),
+      },
       { file: "Old.json", contents: "", modified: new Date(now - 10 * DAY) },
     ]);
     const app = await openSpacesList(sandbox);
@@ -78,7 +105,10 @@ describe("the spaces list", () => {
           groups.Older.map((card) => card.name),
           ["Old", "Ancient"],
         );
-        assert.match(groups["Last week"][2].meta, /^\d{1,2}:\d\d [AP]M \d{1,2}\/\d{1,2}\/\d{4} 1\.5 KB$/);
+        assert.match(
+          groups["Last week"][2].meta,
+          /^\d{1,2}:\d\d [AP]M \d{1,2}\/\d{1,2}\/\d{4} 1\.5 KB$/,
+        );
         assert.match(groups.Older[0].meta, / 0 bytes$/);
         assert.match(groups.Older[1].meta, / 1024\.0 KB$/);
       });
@@ -118,7 +148,9 @@ describe("creating a space", () => {
   let app;
   before(async () => {
     sandbox = await createSandbox();
-    await placeSpaces(sandbox, [{ file: "Taken.json", contents: '{"type":"doc"}' }]);
+    await placeSpaces(sandbox, [
+      { file: "Taken.json", contents: '{"type":"doc"}' },
+    ]);
     app = await openSpacesList(sandbox);
   });
   after(async () => {
@@ -135,7 +167,9 @@ describe("creating a space", () => {
       );
       if (create) await create.click();
       return app.driver.wait(async () => {
-        const [input] = await app.driver.findElements(By.id("space-name-input"));
+        const [input] = await app.driver.findElements(
+          By.id("space-name-input"),
+        );
         const focused = await app.driver.executeScript(
           "return document.activeElement?.id === 'space-name-input'",
         );
@@ -158,7 +192,9 @@ describe("creating a space", () => {
   test("Close empties the name, and the next opening starts empty and focused", async () => {
     const input = await startNaming();
     await input.sendKeys("draft");
-    await app.driver.findElement(By.xpath("//button[normalize-space()='Close']")).click();
+    await app.driver
+      .findElement(By.xpath("//button[normalize-space()='Close']"))
+      .click();
     const reopened = await startNaming();
     assert.equal(await reopened.getAttribute("value"), "");
   });
@@ -173,14 +209,23 @@ describe("creating a space", () => {
       input,
     );
     await input.sendKeys(Key.ENTER);
-    await waitForPath(app.driver, `/spaces/open?path=${encodeURIComponent(name)}`);
-    assert.equal((await stat(path.join(sandbox.spaces, `${name}.json`))).size, 0);
+    await waitForPath(
+      app.driver,
+      `/spaces/open?path=${encodeURIComponent(name)}`,
+    );
+    assert.equal(
+      (await stat(path.join(sandbox.spaces, `${name}.json`))).size,
+      0,
+    );
   });
 
   test("a taken name keeps the existing space's contents", async () => {
     const input = await startNaming();
     await input.sendKeys("Taken", Key.ENTER);
     await new Promise((resolve) => setTimeout(resolve, 300));
-    assert.equal(await readFile(path.join(sandbox.spaces, "Taken.json"), "utf8"), '{"type":"doc"}');
+    assert.equal(
+      await readFile(path.join(sandbox.spaces, "Taken.json"), "utf8"),
+      '{"type":"doc"}',
+    );
   });
 });

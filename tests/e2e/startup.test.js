@@ -82,7 +82,9 @@ describe("pages and shells", () => {
 
   test("a path with a trailing slash serves the same page", async () => {
     await app.driver.get(`${origin}/welcome/`);
-    await app.driver.wait(async () => (await app.driver.findElements(By.css("h1"))).length > 0);
+    await app.driver.wait(
+      async () => (await app.driver.findElements(By.css("h1"))).length > 0,
+    );
     const url = new URL(await app.driver.getCurrentUrl());
     assert.equal(url.pathname.replace(/\/$/, ""), "/welcome");
   });
@@ -95,10 +97,15 @@ describe("the program's contract with its surroundings", () => {
       const env = { ...process.env, ...sandbox.env };
       delete env.DISPLAY;
       delete env.WAYLAND_DISPLAY;
-      const program = spawn(programPath, [], { env, stdio: ["ignore", "ignore", "pipe"] });
+      const program = spawn(programPath, [], {
+        env,
+        stdio: ["ignore", "ignore", "pipe"],
+      });
       let errorOutput = "";
       program.stderr.on("data", (chunk) => (errorOutput += chunk));
-      const status = await new Promise((resolve) => program.once("exit", resolve));
+      const status = await new Promise((resolve) =>
+        program.once("exit", resolve),
+      );
       assert.equal(status, 101);
       assert.match(errorOutput, /error while running application: .+/);
     } finally {
@@ -130,7 +137,9 @@ describe("a single instance", () => {
         env: { ...process.env, ...sandbox.env },
         stdio: "ignore",
       });
-      const status = await new Promise((resolve) => second.once("exit", resolve));
+      const status = await new Promise((resolve) =>
+        second.once("exit", resolve),
+      );
       assert.equal(status, 0);
       assert.deepEqual(await app.driver.getAllWindowHandles(), handlesBefore);
       await waitForPath(app.driver, "/spaces");
@@ -150,7 +159,10 @@ describe("web view data", () => {
       await app.quit();
       app = await launch(sandbox);
       try {
-        assert.equal(await app.driver.executeScript(`return localStorage.getItem("kept")`), "yes");
+        assert.equal(
+          await app.driver.executeScript(`return localStorage.getItem("kept")`),
+          "yes",
+        );
       } finally {
         await app.quit();
       }

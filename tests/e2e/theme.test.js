@@ -11,7 +11,10 @@ import {
   waitForPath,
 } from "./support/app.js";
 
-const screenshotFolder = path.resolve(import.meta.dirname, "../../build/screenshots");
+const screenshotFolder = path.resolve(
+  import.meta.dirname,
+  "../../build/screenshots",
+);
 
 describe("the look", () => {
   let sandbox;
@@ -79,7 +82,9 @@ describe("the look", () => {
   });
 
   test("a card inverts its colours while pressed", async () => {
-    const card = await app.driver.findElement(By.css(".spaces-grid button .name"));
+    const card = await app.driver.findElement(
+      By.css(".spaces-grid button .name"),
+    );
     await app.driver.actions().move({ origin: card }).press().perform();
     try {
       const colours = await app.driver.executeScript(`

@@ -40,9 +40,9 @@ GObjectPtr<WebKitUserContentManager> create_content_manager() {
   const std::string allowed = std::string(kPageOrigin) + "/*";
   const char* allow_list[] = {allowed.c_str(), nullptr};
   const std::string source(kPageScript);
-  WebKitUserScript* script = webkit_user_script_new(
-      source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
+  WebKitUserScript* script =
+      webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
   webkit_user_content_manager_add_script(content.get(), script);
   webkit_user_script_unref(script);
   return content;
@@ -76,10 +76,10 @@ class MainWindow {
     }
     auto content = create_content_manager();
     auto view_settings = create_view_settings();
-    view_ = WEBKIT_WEB_VIEW(g_object_new(
-        WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "user-content-manager",
-        content.get(), "settings", view_settings.get(), "is-controlled-by-automation",
-        allow_automation ? TRUE : FALSE, nullptr));
+    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(),
+                                         "user-content-manager", content.get(), "settings",
+                                         view_settings.get(), "is-controlled-by-automation",
+                                         allow_automation ? TRUE : FALSE, nullptr));
     bridge_ = std::make_unique<Bridge>(content.get(), view_, services.dispatcher);
     g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
     g_signal_connect(view_, "create", G_CALLBACK(on_create), nullptr);
@@ -127,9 +127,8 @@ class MainWindow {
     if (closing_) return;
     closing_ = true;
     auto* wait = new CloseWait{this};
-    webkit_web_view_call_async_javascript_function(view_, kBeforeCloseScript, -1, nullptr,
-                                                   nullptr, nullptr, nullptr,
-                                                   on_before_close_done, wait);
+    webkit_web_view_call_async_javascript_function(view_, kBeforeCloseScript, -1, nullptr, nullptr,
+                                                   nullptr, nullptr, on_before_close_done, wait);
     g_timeout_add(kCloseWaitMs, on_close_timeout, wait);
   }
 
@@ -143,14 +142,12 @@ class MainWindow {
 
   static void on_before_close_done(GObject* view, GAsyncResult* result, gpointer data) {
     GError* raw_error = nullptr;
-    JSCValue* value =
-        webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result,
-                                                              &raw_error);
+    JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view),
+                                                                            result, &raw_error);
     if (value != nullptr) g_object_unref(value);
     if (raw_error != nullptr) {
       GErrorPtr error(raw_error);
-      log::error(std::string("the page did not finish its work before closing: ") +
-                 error->message);
+      log::error(std::string("the page did not finish its work before closing: ") + error->message);
     }
     finish_close(static_cast<CloseWait*>(data));
   }
@@ -191,7 +188,8 @@ class MainWindow {
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
     WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
         WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-    const std::string uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    const std::string uri =
+        webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     const bool user_link_click = webkit_navigation_action_get_navigation_type(action) ==
                                      WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
                                  webkit_navigation_action_is_user_gesture(action);

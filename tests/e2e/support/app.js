@@ -1,6 +1,13 @@
 // Starts the real program under WebKitWebDriver, each run with its own HOME and XDG folders.
 import { execFile, spawn } from "node:child_process";
-import { chmod, mkdir, mkdtemp, readFile, rm, writeFile } from "node:fs/promises";
+import {
+  chmod,
+  mkdir,
+  mkdtemp,
+  readFile,
+  rm,
+  writeFile,
+} from "node:fs/promises";
 import net from "node:net";
 import os from "node:os";
 import path from "node:path";
@@ -21,7 +28,8 @@ export async function createSandbox() {
     config: path.join(root, "config"),
     runtime: path.join(root, "runtime"),
   };
-  for (const folder of Object.values(folders)) await mkdir(folder, { recursive: true });
+  for (const folder of Object.values(folders))
+    await mkdir(folder, { recursive: true });
   await chmod(folders.runtime, 0o700);
   return {
     ...folders,
@@ -35,7 +43,13 @@ export async function createSandbox() {
       XDG_RUNTIME_DIR: folders.runtime,
     },
     // The web view's processes may still be writing their data as they end.
-    remove: () => rm(root, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 }),
+    remove: () =>
+      rm(root, {
+        recursive: true,
+        force: true,
+        maxRetries: 10,
+        retryDelay: 100,
+      }),
   };
 }
 
@@ -64,7 +78,10 @@ export async function installFakeBrowser(sandbox) {
       "x-scheme-handler/https=fake-browser.desktop\n",
   );
   return {
-    openedUrls: async () => (await readFile(opened, "utf8").catch(() => "")).split("\n").filter(Boolean),
+    openedUrls: async () =>
+      (await readFile(opened, "utf8").catch(() => ""))
+        .split("\n")
+        .filter(Boolean),
   };
 }
 
@@ -82,7 +99,8 @@ function freePort() {
 async function waitForPort(port, driverProcess, timeoutMs = 10000) {
   const deadline = Date.now() + timeoutMs;
   while (Date.now() < deadline) {
-    if (driverProcess.exitCode !== null) throw new Error("WebKitWebDriver ended early");
+    if (driverProcess.exitCode !== null)
+      throw new Error("WebKitWebDriver ended early");
     const open = await new Promise((resolve) => {
       const socket = net.connect(port, "127.0.0.1");
       socket.once("connect", () => socket.end(() => resolve(true)));
@@ -100,12 +118,20 @@ async function waitForPort(port, driverProcess, timeoutMs = 10000) {
  */
 export async function launch(sandbox, { automation = "1" } = {}) {
   const port = await freePort();
-  const env = { ...process.env, ...sandbox.env, VELLUMAR_AUTOMATION: automation };
+  const env = {
+    ...process.env,
+    ...sandbox.env,
+    VELLUMAR_AUTOMATION: automation,
+  };
   if (automation === null) delete env.VELLUMAR_AUTOMATION;
-  const driverProcess = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], {
-    env,
-    stdio: ["ignore", "ignore", "inherit"],
-  });
+  const driverProcess = spawn(
+    "WebKitWebDriver",
+    [`--port=${port}`, "--host=127.0.0.1"],
+    {
+      env,
+      stdio: ["ignore", "ignore", "inherit"],
+    },
+  );
   await waitForPort(port, driverProcess);
   const ended = new Promise((resolve) => driverProcess.once("exit", resolve));
   const stopDriver = async () => {
@@ -123,7 +149,9 @@ export async function launch(sandbox, { automation = "1" } = {}) {
       await stopDriver();
       throw error;
     });
-  await driver.manage().setTimeouts({ pageLoad: 10000, script: 10000, implicit: 0 });
+  await driver
+    .manage()
+    .setTimeouts({ pageLoad: 10000, script: 10000, implicit: 0 });
   return {
     driver,
     async quit() {
@@ -187,7 +215,9 @@ export async function waitForText(driver, css, expected, timeoutMs = 5000) {
       return seen === expected;
     }, timeoutMs)
     .catch(() => {
-      throw new Error(`expected "${expected}" in ${css}, saw ${JSON.stringify(seen)}`);
+      throw new Error(
+        `expected "${expected}" in ${css}, saw ${JSON.stringify(seen)}`,
+      );
     });
 }
 
