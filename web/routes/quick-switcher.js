@@ -57,3 +57,51 @@ export function createPointerMoveCheck() {
     return moved;
   };
 }
+
+/**
+ * The rows to render for a list scrolled to `scrollTop` with a window `viewportHeight` high:
+ * those that overlap the window and `overscan` more on either side, as the half-open index
+ * range [start, end). Before a row has been measured (`rowHeight` not above 0) only the first
+ * row is rendered, so that it can be.
+ * @param {{ scrollTop: number, viewportHeight: number, rowHeight: number, count: number, overscan: number }} window
+ */
+export function visibleRowRange({
+  scrollTop,
+  viewportHeight,
+  rowHeight,
+  count,
+  overscan,
+}) {
+  if (rowHeight <= 0) {
+    return { start: 0, end: Math.min(count, 1) };
+  }
+  const firstInView = Math.floor(Math.max(0, scrollTop) / rowHeight);
+  const endOfView = Math.ceil(
+    (Math.max(0, scrollTop) + viewportHeight) / rowHeight,
+  );
+  const end = Math.min(count, endOfView + overscan);
+  const start = Math.min(Math.max(0, firstInView - overscan), end);
+  return { start, end };
+}
+
+/**
+ * The scroll offset that brings row `index` fully into the window with the least movement:
+ * unchanged when the row is in view already, else the row lands on the window's near edge.
+ * @param {{ index: number, rowHeight: number, scrollTop: number, viewportHeight: number }} window
+ */
+export function scrollTopRevealingRow({
+  index,
+  rowHeight,
+  scrollTop,
+  viewportHeight,
+}) {
+  const top = index * rowHeight;
+  const bottom = top + rowHeight;
+  if (top < scrollTop) {
+    return Math.floor(top);
+  }
+  if (bottom > scrollTop + viewportHeight) {
+    return Math.ceil(bottom - viewportHeight);
+  }
+  return scrollTop;
+}

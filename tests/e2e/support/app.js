@@ -5,6 +5,7 @@ import {
   mkdir,
   mkdtemp,
   readFile,
+  readdir,
   rm,
   writeFile,
 } from "node:fs/promises";
@@ -85,6 +86,41 @@ export async function installFakeBrowser(sandbox) {
   };
 }
 
+/**
+ * Ends every copy of the program still running in `sandbox`. WebKitWebDriver leaves the program
+ * running when no session could be made with it, and a copy left behind would keep the test
+ * runner's output open.
+ */
+async function endProgramsIn(sandbox) {
+  const home = `HOME=${sandbox.home}`;
+  const running = async () => {
+    const pids = [];
+    for (const pid of await readdir("/proc")) {
+      if (!/^\d+$/.test(pid)) continue;
+      const environment = await readFile(`/proc/${pid}/environ`, "utf8").catch(
+        () => "",
+      );
+      const command = await readFile(`/proc/${pid}/cmdline`, "utf8").catch(
+        () => "",
+      );
+      if (
+        command.split("\0")[0] === programPath &&
+        environment.split("\0").includes(home)
+      ) {
+        pids.push(Number(pid));
+      }
+    }
+    return pids;
+  };
+  const signal = (pids, name) => pids.forEach((pid) => process.kill(pid, name));
+  signal(await running(), "SIGTERM");
+  for (let waited = 0; waited < 5000; waited += 100) {
+    if ((await running()).length === 0) return;
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  signal(await running(), "SIGKILL");
+}
+
 function freePort() {
   return new Promise((resolve, reject) => {
     const server = net.createServer();
@@ -137,6 +173,7 @@ export async function launch(sandbox, { automation = "1" } = {}) {
   const stopDriver = async () => {
     driverProcess.kill("SIGTERM");
     await ended;
+    await endProgramsIn(sandbox);
   };
   const driver = await new Builder()
     .usingServer(`http://127.0.0.1:${port}`)
