@@ -5,10 +5,11 @@
 //     --out bench/results/startup.json [--runs 5] [--warmup 1]
 import { spawn } from "node:child_process";
 import { accessSync, constants, readFileSync, readdirSync } from "node:fs";
-import { chmod, mkdir, mkdtemp, rm, writeFile } from "node:fs/promises";
+import { mkdir, writeFile } from "node:fs/promises";
 import os from "node:os";
 import path from "node:path";
 import { parseArgs } from "node:util";
+import { createSandbox } from "../tests/e2e/support/app.js";
 
 const SAMPLE_INTERVAL_MS = 50;
 const SETTLE_AFTER_LOAD_MS = 2500;
@@ -57,29 +58,15 @@ function readOptions() {
 }
 
 /** A fresh HOME with its XDG folders; Vellumar's also holds a few spaces so it goes on to the list. */
-async function createSandbox(withSpaces) {
-  const root = await mkdtemp(path.join(os.tmpdir(), "vellumar-bench-"));
-  const folders = {
-    HOME: path.join(root, "home"),
-    XDG_DATA_HOME: path.join(root, "data"),
-    XDG_CACHE_HOME: path.join(root, "cache"),
-    XDG_CONFIG_HOME: path.join(root, "config"),
-    XDG_RUNTIME_DIR: path.join(root, "runtime"),
-  };
-  for (const folder of Object.values(folders))
-    await mkdir(folder, { recursive: true });
-  await chmod(folders.XDG_RUNTIME_DIR, 0o700);
+async function createBenchSandbox(withSpaces) {
+  const sandbox = await createSandbox();
   if (withSpaces) {
-    const spaces = path.join(folders.HOME, "Documents", "Vellumar", "Spaces");
-    await mkdir(spaces, { recursive: true });
+    await mkdir(sandbox.spaces, { recursive: true });
     for (const [name, text] of Object.entries(SPACE_FIXTURES)) {
-      await writeFile(path.join(spaces, name), text);
+      await writeFile(path.join(sandbox.spaces, name), text);
     }
   }
-  return {
-    env: folders,
-    remove: () => rm(root, { recursive: true, force: true }),
-  };
+  return sandbox;
 }
 
 function readProcText(pid, file) {
@@ -220,7 +207,7 @@ async function stopProgram(child, sampler) {
 }
 
 async function measureOnce(program) {
-  const sandbox = await createSandbox(program.withSpaces);
+  const sandbox = await createBenchSandbox(program.withSpaces);
   const env = { ...process.env, ...sandbox.env, ...program.env };
   delete env.XDG_DOCUMENTS_DIR;
   const output = [];
