@@ -1,0 +1,18 @@
+// The window scrolls so the caret stays near its vertical middle while the user types.
+export const CARET_FOLLOW_THRESHOLD_PX = 50;
+
+export function caretOffsetFromMiddle(editor) {
+  const caretTop = editor.view.coordsAtPos(editor.state.selection.from).top;
+  return caretTop - window.innerHeight / 2;
+}
+
+export function centreCaret(editor, behavior) {
+  window.scrollBy({ top: caretOffsetFromMiddle(editor), behavior });
+}
+
+export function followCaret(editor) {
+  const offset = caretOffsetFromMiddle(editor);
+  if (Math.abs(offset) > CARET_FOLLOW_THRESHOLD_PX) {
+    window.scrollBy({ top: offset, behavior: "smooth" });
+  }
+}
