@@ -16,12 +16,18 @@ test.each([
   { offset: -50, scrolls: false },
   { offset: 51, scrolls: true },
   { offset: -51, scrolls: true },
-])("a caret $offset px from the middle scrolls: $scrolls", ({ offset, scrolls }) => {
-  const scrollBy = vi.spyOn(window, "scrollBy").mockImplementation(() => {});
-  followCaret(editorWithCaretAt(window.innerHeight / 2 + offset));
-  if (scrolls) {
-    expect(scrollBy).toHaveBeenCalledWith({ top: offset, behavior: "smooth" });
-  } else {
-    expect(scrollBy).not.toHaveBeenCalled();
-  }
-});
+])(
+  "a caret $offset px from the middle scrolls: $scrolls",
+  ({ offset, scrolls }) => {
+    const scrollBy = vi.spyOn(window, "scrollBy").mockImplementation(() => {});
+    followCaret(editorWithCaretAt(window.innerHeight / 2 + offset));
+    if (scrolls) {
+      expect(scrollBy).toHaveBeenCalledWith({
+        top: offset,
+        behavior: "smooth",
+      });
+    } else {
+      expect(scrollBy).not.toHaveBeenCalled();
+    }
+  },
+);

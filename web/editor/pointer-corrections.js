@@ -26,7 +26,10 @@ export function attachPointerCorrections(element, editor, pointer) {
     pendingClick = null;
     const { from, to, empty } = editor.state.selection;
     if (empty) return;
-    const hit = editor.view.posAtCoords({ left: event.clientX, top: event.clientY });
+    const hit = editor.view.posAtCoords({
+      left: event.clientX,
+      top: event.clientY,
+    });
     if (hit && hit.pos > from && hit.pos < to) {
       pendingClick = { pos: hit.pos, x: event.clientX, y: event.clientY };
     }
@@ -49,7 +52,9 @@ export function attachPointerCorrections(element, editor, pointer) {
       Math.abs(event.clientY - click.y) > CLICK_SLOP_PX;
     if (!moved) {
       const { state, view } = editor;
-      view.dispatch(state.tr.setSelection(TextSelection.create(state.doc, click.pos)));
+      view.dispatch(
+        state.tr.setSelection(TextSelection.create(state.doc, click.pos)),
+      );
     }
   };
 

@@ -13,7 +13,11 @@ let detach;
 beforeEach(() => {
   element = document.createElement("div");
   document.body.append(element);
-  editor = new Editor({ element, extensions: createExtensions(), content: "Hello pointer world" });
+  editor = new Editor({
+    element,
+    extensions: createExtensions(),
+    content: "Hello pointer world",
+  });
   pointer = { held: false };
   detach = attachPointerCorrections(element, editor, pointer);
 });
@@ -26,21 +30,53 @@ afterEach(() => {
 
 function select(from, to) {
   const { state, view } = editor;
-  view.dispatch(state.tr.setSelection(TextSelection.create(state.doc, from, to)));
+  view.dispatch(
+    state.tr.setSelection(TextSelection.create(state.doc, from, to)),
+  );
 }
 
 function mouse(type, { button = 0, x = 10, y = 10 } = {}) {
-  const event = new MouseEvent(type, { button, clientX: x, clientY: y, bubbles: true });
+  const event = new MouseEvent(type, {
+    button,
+    clientX: x,
+    clientY: y,
+    bubbles: true,
+  });
   editor.view.dom.dispatchEvent(event);
 }
 
 describe("click inside a selection", () => {
   test.each([
-    { name: "strictly inside, no movement", hit: 5, up: { x: 10, y: 10 }, expected: [5, 5] },
-    { name: "inside, moved 4 px", hit: 5, up: { x: 14, y: 6 }, expected: [5, 5] },
-    { name: "inside, moved 5 px", hit: 5, up: { x: 15, y: 10 }, expected: [2, 9] },
-    { name: "at the selection's start", hit: 2, up: { x: 10, y: 10 }, expected: [2, 9] },
-    { name: "at the selection's end", hit: 9, up: { x: 10, y: 10 }, expected: [2, 9] },
+    {
+      name: "strictly inside, no movement",
+      hit: 5,
+      up: { x: 10, y: 10 },
+      expected: [5, 5],
+    },
+    {
+      name: "inside, moved 4 px",
+      hit: 5,
+      up: { x: 14, y: 6 },
+      expected: [5, 5],
+    },
+    {
+      name: "inside, moved 5 px",
+      hit: 5,
+      up: { x: 15, y: 10 },
+      expected: [2, 9],
+    },
+    {
+      name: "at the selection's start",
+      hit: 2,
+      up: { x: 10, y: 10 },
+      expected: [2, 9],
+    },
+    {
+      name: "at the selection's end",
+      hit: 9,
+      up: { x: 10, y: 10 },
+      expected: [2, 9],
+    },
   ])("$name", ({ hit, up, expected }) => {
     select(2, 9);
     editor.view.posAtCoords = () => ({ pos: hit, inside: -1 });
@@ -60,7 +96,9 @@ describe("click inside a selection", () => {
     select(2, 9);
     element.dispatchEvent(new Event("dragstart", { bubbles: true }));
     mouse("mouseup");
-    expect([editor.state.selection.from, editor.state.selection.to]).toEqual([2, 9]);
+    expect([editor.state.selection.from, editor.state.selection.to]).toEqual([
+      2, 9,
+    ]);
   });
 });
 
@@ -75,11 +113,14 @@ describe("pointer-held flag", () => {
   });
 });
 
-test.each([3, 4])("mouse button %i never reaches the editor's listeners", (button) => {
-  const seen = vi.fn();
-  editor.view.dom.addEventListener("mousedown", seen);
-  mouse("mousedown", { button });
-  expect(seen).not.toHaveBeenCalled();
-  mouse("mousedown", { button: 0 });
-  expect(seen).toHaveBeenCalledTimes(1);
-});
+test.each([3, 4])(
+  "mouse button %i never reaches the editor's listeners",
+  (button) => {
+    const seen = vi.fn();
+    editor.view.dom.addEventListener("mousedown", seen);
+    mouse("mousedown", { button });
+    expect(seen).not.toHaveBeenCalled();
+    mouse("mousedown", { button: 0 });
+    expect(seen).toHaveBeenCalledTimes(1);
+  },
+);
