@@ -6,11 +6,15 @@ BUILD_DIR := build
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 APT_PACKAGES := g++ cmake make pkg-config nodejs \
   libwebkit2gtk-4.1-dev libgtk-3-dev libbrotli-dev nlohmann-json3-dev libgtest-dev
-TEST_PACKAGES := xvfb xauth webkit2gtk-driver dbus-daemon imagemagick
+TEST_PACKAGES := xvfb xauth webkit2gtk-driver dbus-daemon imagemagick \
+  desktop-file-utils appstream x11-utils dpkg-dev
+PACKAGE_PACKAGES := dpkg-dev
+PREFIX ?= /usr/local
 WEB_DEPS := web/node_modules/.package-lock.json
 E2E_DEPS := tests/e2e/node_modules/.package-lock.json
 
-.PHONY: build run test test-unit test-web test-e2e bench deps test-deps web clean
+.PHONY: build run test test-unit test-web test-e2e test-desktop bench deps test-deps web clean \
+  install uninstall package
 
 # Installs the Debian packages named in $(1) that are not installed yet.
 define apt_install
@@ -45,7 +49,7 @@ run: build
 	./$(BUILD_DIR)/vellumar
 
 test: test-deps build $(E2E_DEPS)
-	$(MAKE) --no-print-directory test-unit test-web test-e2e
+	$(MAKE) --no-print-directory test-unit test-web test-e2e test-desktop
 
 test-unit:
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j$$(nproc)
@@ -57,9 +61,28 @@ test-e2e:
 	NO_AT_BRIDGE=1 xvfb-run -a -s "-screen 0 1280x1024x24" dbus-run-session -- \
 	  node --test --test-concurrency=1 --test-timeout=120000 tests/e2e/
 
+# Installation, packaging and the desktop files, checked in throwaway folders.
+test-desktop:
+	node --test --test-concurrency=1 --test-timeout=600000 tests/desktop/
+
 bench: test-deps build $(E2E_DEPS)
 	NO_AT_BRIDGE=1 xvfb-run -a -s "-screen 0 1280x1024x24" dbus-run-session -- \
 	  bash bench/run.sh
+
+# Install and package what `make` built (building first only when nothing is built yet).
+$(BUILD_DIR)/vellumar:
+	$(MAKE) --no-print-directory build
+
+install: | $(BUILD_DIR)/vellumar
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
+
+# Removes what the last `make install` wrote; give it the same DESTDIR.
+uninstall:
+	DESTDIR="$(DESTDIR)" cmake --build $(BUILD_DIR) --target uninstall
+
+package: | $(BUILD_DIR)/vellumar
+	$(call apt_install,$(PACKAGE_PACKAGES))
+	cmake --build $(BUILD_DIR) --target package
 
 clean:
 	rm -rf $(BUILD_DIR) web/build web/.svelte-kit

@@ -1,10 +1,16 @@
-import StarterKit from "@tiptap/starter-kit";
-import { ListKit } from "@tiptap/extension-list";
-import { TableKit } from "@tiptap/extension-table";
-import TextAlign from "@tiptap/extension-text-align";
-import Link from "@tiptap/extension-link";
 import { Placeholder } from "@tiptap/extensions";
 import { Markdown } from "tiptap-markdown";
+import {
+  StoredLink,
+  StoredListKit,
+  StoredStarterKit,
+  StoredTableKit,
+} from "./schema/index.js";
+import { StoredTextAlign } from "./schema/text-align.js";
+import { ClickConsumer } from "./commands/click-consumer.js";
+import { withEditorListKeys } from "./commands/list-keys.js";
+import { InSpaceSearch } from "./search/in-space-search.js";
+import { isAllowedUri, shouldAutoLink } from "./commands/link-addresses.js";
 
 export const PLACEHOLDER_TEXT = "Write something ...";
 
@@ -15,12 +21,32 @@ export const PLACEHOLDER_TEXT = "Write something ...";
  */
 export function createExtensions() {
   return [
-    StarterKit.configure({ trailingNode: false }),
-    Markdown.configure({ transformPastedText: true, transformCopiedText: true }),
-    Placeholder.configure({ placeholder: PLACEHOLDER_TEXT, showOnlyWhenEditable: true }),
-    ListKit,
-    TableKit.configure({ table: { resizable: true } }),
-    TextAlign.configure({ types: ["heading", "paragraph"], alignments: ["left", "right"] }),
-    Link.configure({ openOnClick: false, enableClickSelection: true, defaultProtocol: "https" }),
+    withEditorListKeys(StoredStarterKit).configure({
+      trailingNode: false,
+      link: { isAllowedUri, shouldAutoLink },
+    }),
+    Markdown.configure({
+      transformPastedText: true,
+      transformCopiedText: true,
+    }),
+    Placeholder.configure({
+      placeholder: PLACEHOLDER_TEXT,
+      showOnlyWhenEditable: true,
+    }),
+    withEditorListKeys(StoredListKit),
+    StoredTableKit.configure({ table: { resizable: true } }),
+    StoredTextAlign.configure({
+      types: ["heading", "paragraph"],
+      alignments: ["left", "right"],
+    }),
+    StoredLink.configure({
+      openOnClick: false,
+      enableClickSelection: true,
+      defaultProtocol: "https",
+      isAllowedUri,
+      shouldAutoLink,
+    }),
+    ClickConsumer,
+    InSpaceSearch,
   ];
 }

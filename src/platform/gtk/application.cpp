@@ -5,8 +5,10 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 
 #include "bridge/page_script.hpp"
 #include "platform/gtk/bridge.hpp"
@@ -243,11 +245,35 @@ class MainWindow {
   bool closing_ = false;
 };
 
+// A program run from the build tree finds its icons in the folder the build puts beside it.
+void add_build_tree_icons(GtkIconTheme* theme) {
+  std::error_code error;
+  const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) {
+    log::debug("cannot locate the executable for its icons: " + error.message());
+    return;
+  }
+  const std::string icons = (executable.parent_path() / "icons").string();
+  gtk_icon_theme_append_search_path(theme, icons.c_str());
+}
+
+// The desktop entry and the installed icons carry the application id, so the window's class
+// (WM_CLASS on X11, the app id on Wayland) and its icon name are that id too. GDK derives a
+// capitalised class from the program name when it starts, so the class is set after that.
+void set_window_identity(const std::string& app_id) {
+  gdk_set_program_class(app_id.c_str());
+  GtkIconTheme* theme = gtk_icon_theme_get_default();
+  if (!gtk_icon_theme_has_icon(theme, app_id.c_str())) add_build_tree_icons(theme);
+  gtk_window_set_default_icon_name(app_id.c_str());
+}
+
 }  // namespace
 
 Result<void> run_main_window(const AppSettings& settings, const KnownFolders& folders,
                              const WindowServices& services, bool allow_automation) {
+  g_set_prgname(settings.app_id.c_str());
   if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open the display");
+  set_window_identity(settings.app_id);
   MainWindow window(settings, folders, services, allow_automation);
   window.run();
   return {};

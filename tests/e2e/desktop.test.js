@@ -1,0 +1,78 @@
+import assert from "node:assert/strict";
+import { execFile } from "node:child_process";
+import path from "node:path";
+import { promisify } from "node:util";
+import { test } from "node:test";
+import {
+  createSandbox,
+  eventually,
+  launch,
+  waitForPath,
+} from "./support/app.js";
+
+const run = promisify(execFile);
+const appId = "org.vellumar.Vellumar";
+const repoRoot = path.resolve(import.meta.dirname, "../..");
+
+/** One X property of the window titled "Vellumar", printed by xprop in `format`. */
+async function windowProperty(name, format) {
+  const { stdout } = await run(
+    "xprop",
+    ["-name", "Vellumar", "-notype", "-f", name, ...format, name],
+    { maxBuffer: 64 * 1024 * 1024 },
+  );
+  return stdout.slice(stdout.indexOf("=") + 1).trim();
+}
+
+/** The images of _NET_WM_ICON by size ("48x48"), each as ARGB numbers. */
+function iconImages(values) {
+  const images = new Map();
+  for (let at = 0; at < values.length;) {
+    const [width, height] = values.slice(at, at + 2);
+    images.set(
+      `${width}x${height}`,
+      values.slice(at + 2, at + 2 + width * height),
+    );
+    at += 2 + width * height;
+  }
+  return images;
+}
+
+/** A PNG icon's pixels as ARGB numbers, the form _NET_WM_ICON holds. */
+async function pngPixels(file) {
+  const { stdout } = await run("convert", [file, "-depth", "8", "rgba:-"], {
+    encoding: "buffer",
+  });
+  const pixels = [];
+  for (let at = 0; at < stdout.length; at += 4) {
+    const [r, g, b, a] = stdout.subarray(at, at + 4);
+    pixels.push(((a << 24) | (r << 16) | (g << 8) | b) >>> 0);
+  }
+  return pixels;
+}
+
+test("the window carries the application id as its class and shows the application's icon", async () => {
+  const sandbox = await createSandbox();
+  const app = await launch(sandbox);
+  try {
+    await waitForPath(app.driver, "/welcome");
+    const windowClass = await eventually(() =>
+      windowProperty("WM_CLASS", ["8s"]),
+    );
+    assert.equal(windowClass, `"${appId}", "${appId}"`);
+
+    const icon = iconImages(
+      (await windowProperty("_NET_WM_ICON", ["32c", "=$0+"]))
+        .split(",")
+        .map(Number),
+    );
+    const expected = await pngPixels(
+      path.join(repoRoot, `data/icons/hicolor/48x48/apps/${appId}.png`),
+    );
+    assert.ok(icon.has("48x48"), `icon sizes: ${[...icon.keys()]}`);
+    assert.deepEqual(icon.get("48x48"), expected);
+  } finally {
+    await app.quit();
+    await sandbox.remove();
+  }
+});
