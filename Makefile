@@ -12,6 +12,7 @@ PACKAGE_PACKAGES := dpkg-dev
 PREFIX ?= /usr/local
 WEB_DEPS := web/node_modules/.package-lock.json
 E2E_DEPS := tests/e2e/node_modules/.package-lock.json
+INSTALLED_FILES := $(BUILD_DIR)/installed_files.txt
 
 .PHONY: build run test test-unit test-web test-e2e test-desktop bench deps test-deps web clean \
   install uninstall package
@@ -73,12 +74,16 @@ bench: test-deps build $(E2E_DEPS)
 $(BUILD_DIR)/vellumar:
 	$(MAKE) --no-print-directory build
 
+# Records the installed files with DESTDIR in front: CMake's own manifest leaves DESTDIR out, and
+# packaging overwrites it.
 install: | $(BUILD_DIR)/vellumar
-	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
+	export DESTDIR="$(DESTDIR)" && cmake --install $(BUILD_DIR) --prefix "$(PREFIX)" && \
+	while IFS= read -r file || [ -n "$$file" ]; do printf '%s%s\n' "$$DESTDIR" "$$file"; done \
+	  < $(BUILD_DIR)/install_manifest.txt > $(INSTALLED_FILES)
 
-# Removes what the last `make install` wrote; give it the same DESTDIR.
+# Removes what the last `make install` wrote.
 uninstall:
-	DESTDIR="$(DESTDIR)" cmake --build $(BUILD_DIR) --target uninstall
+	cmake -DINSTALLED_FILES=$(INSTALLED_FILES) -P cmake/Uninstall.cmake
 
 package: | $(BUILD_DIR)/vellumar
 	$(call apt_install,$(PACKAGE_PACKAGES))

@@ -1,6 +1,6 @@
 # Installs the program as a desktop application (executable, desktop entry, AppStream metainfo,
-# icons in the hicolor theme), adds the `uninstall` target, and builds the Debian package through
-# CPack (`package`).
+# icons in the hicolor theme) and builds the Debian package through CPack (`package`).
+# cmake/Uninstall.cmake removes an installation again.
 include(GNUInstallDirs)
 
 set(VELLUMAR_APP_ID "org.vellumar.Vellumar")
@@ -8,6 +8,7 @@ set(VELLUMAR_DATA_DIR "${CMAKE_SOURCE_DIR}/data")
 
 # A run from the build tree finds its icons beside the executable.
 file(GLOB_RECURSE VELLUMAR_ICON_FILES CONFIGURE_DEPENDS "${VELLUMAR_DATA_DIR}/icons/hicolor/*")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${VELLUMAR_ICON_FILES})
 file(REMOVE_RECURSE "${CMAKE_BINARY_DIR}/icons")
 file(COPY "${VELLUMAR_DATA_DIR}/icons/hicolor" DESTINATION "${CMAKE_BINARY_DIR}/icons")
 
@@ -21,12 +22,6 @@ install(CODE "
   include(\"${CMAKE_SOURCE_DIR}/cmake/IconCache.cmake\")
   vellumar_refresh_icon_cache(\"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/icons/hicolor\")
 ")
-
-add_custom_target(uninstall
-  COMMAND "${CMAKE_COMMAND}" "-DMANIFEST=${CMAKE_BINARY_DIR}/install_manifest.txt"
-          -P "${CMAKE_SOURCE_DIR}/cmake/Uninstall.cmake"
-  COMMENT "Removing the installed files"
-  VERBATIM)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vellumar)

@@ -1,16 +1,15 @@
-# Removes the files that the last installation wrote, as its manifest lists them. The manifest
-# holds the paths without DESTDIR: an installation into a DESTDIR is removed with the same DESTDIR.
-# Usage: [DESTDIR=...] cmake -DMANIFEST=<build>/install_manifest.txt -P Uninstall.cmake
+# Removes the files that `make install` wrote, as it recorded them (with any DESTDIR in front),
+# and then the record itself.
+# Usage: cmake -DINSTALLED_FILES=<build>/installed_files.txt -P Uninstall.cmake
 include("${CMAKE_CURRENT_LIST_DIR}/IconCache.cmake")
 
-if(NOT EXISTS "${MANIFEST}")
-  message(FATAL_ERROR "Nothing to uninstall: ${MANIFEST} is missing")
+if(NOT EXISTS "${INSTALLED_FILES}")
+  message(FATAL_ERROR "Nothing to uninstall: ${INSTALLED_FILES} is missing")
 endif()
 
-file(STRINGS "${MANIFEST}" installed_files)
+file(STRINGS "${INSTALLED_FILES}" installed_files)
 set(theme_dirs "")
-foreach(listed IN LISTS installed_files)
-  set(installed "$ENV{DESTDIR}${listed}")
+foreach(installed IN LISTS installed_files)
   if(EXISTS "${installed}" OR IS_SYMLINK "${installed}")
     file(REMOVE "${installed}")
     if(EXISTS "${installed}" OR IS_SYMLINK "${installed}")
@@ -29,3 +28,4 @@ list(REMOVE_DUPLICATES theme_dirs)
 foreach(theme_dir IN LISTS theme_dirs)
   vellumar_refresh_icon_cache("${theme_dir}")
 endforeach()
+file(REMOVE "${INSTALLED_FILES}")

@@ -16,7 +16,7 @@ import {
   runOk,
 } from "./support.mjs";
 
-const manifest = path.join(repoRoot, "build/install_manifest.txt");
+const record = path.join(repoRoot, "build/installed_files.txt");
 
 const install = (destdir, prefix) =>
   runOk("make", [
@@ -25,20 +25,19 @@ const install = (destdir, prefix) =>
     `DESTDIR=${destdir}`,
     `PREFIX=${prefix}`,
   ]);
-const uninstall = (destdir) =>
-  runOk("make", ["--no-print-directory", "uninstall", `DESTDIR=${destdir}`]);
+const uninstall = () => runOk("make", ["--no-print-directory", "uninstall"]);
 
 describe("make install and make uninstall", () => {
-  // These runs replace the manifest of the last real installation, which `make uninstall` needs.
-  let savedManifest;
+  // These runs replace the record of the last real installation, which `make uninstall` reads.
+  let savedRecord;
   let workDir;
   before(async () => {
-    savedManifest = await readFile(manifest).catch(() => undefined);
+    savedRecord = await readFile(record).catch(() => undefined);
     workDir = await makeTempDir("vellumar-install-");
   });
   after(async () => {
-    if (savedManifest === undefined) await rm(manifest, { force: true });
-    else await writeFile(manifest, savedManifest);
+    if (savedRecord === undefined) await rm(record, { force: true });
+    else await writeFile(record, savedRecord);
     await removeDir(workDir);
   });
 
@@ -68,7 +67,7 @@ describe("make install and make uninstall", () => {
       const entry = path.join(share, `applications/${appId}.desktop`);
       const validation = await run("desktop-file-validate", [entry]);
       assert.equal(validation.status, 0, validation.stdout);
-      assert.doesNotMatch(validation.stdout, /error|warning/);
+      assert.doesNotMatch(validation.stdout, /: (error|warning):/);
       const keys = await readDesktopEntry(entry);
       assert.equal(keys.Type, "Application");
       assert.equal(keys.Name, "Vellumar");
@@ -116,10 +115,11 @@ describe("make install and make uninstall", () => {
     });
   });
 
-  test("make uninstall removes every installed file", async () => {
+  test("make uninstall removes every installed file, also after a package was built", async () => {
     const destdir = path.join(workDir, "removed");
     await install(destdir, "/usr");
-    await uninstall(destdir);
+    await runOk("make", ["--no-print-directory", "package"]);
+    await uninstall();
     assert.deepEqual(await listFiles(destdir), []);
   });
 
@@ -144,14 +144,15 @@ describe("make install and make uninstall", () => {
 
     await install(destdir, "/usr");
     assert.deepEqual(await cachedNames(), [appId, "other-app"]);
-    await uninstall(destdir);
+    await uninstall();
     assert.deepEqual(await cachedNames(), ["other-app"]);
   });
 
-  test("make uninstall with nothing installed says so and fails", async () => {
-    await rm(manifest, { force: true });
-    const result = await run("make", ["--no-print-directory", "uninstall"]);
-    assert.notEqual(result.status, 0);
-    assert.match(result.stdout + result.stderr, /Nothing to uninstall/);
+  test("a second make uninstall finds nothing to remove and says so", async () => {
+    await install(path.join(workDir, "twice"), "/usr");
+    await uninstall();
+    const again = await run("make", ["--no-print-directory", "uninstall"]);
+    assert.notEqual(again.status, 0);
+    assert.match(again.stdout + again.stderr, /Nothing to uninstall/);
   });
 });

@@ -14,14 +14,16 @@ const run = promisify(execFile);
 const appId = "org.vellumar.Vellumar";
 const repoRoot = path.resolve(import.meta.dirname, "../..");
 
-/** One X property of the window titled "Vellumar", printed by xprop in `format`. */
+/** One X property of the window titled "Vellumar", as xprop prints it in `format`. */
 async function windowProperty(name, format) {
   const { stdout } = await run(
     "xprop",
     ["-name", "Vellumar", "-notype", "-f", name, ...format, name],
     { maxBuffer: 64 * 1024 * 1024 },
   );
-  return stdout.slice(stdout.indexOf("=") + 1).trim();
+  const at = stdout.indexOf("=");
+  if (at < 0) throw new Error(`the window has no ${name}: ${stdout}`);
+  return stdout.slice(at + 1).trim();
 }
 
 /** The images of _NET_WM_ICON by size ("48x48"), each as ARGB numbers. */
@@ -61,16 +63,20 @@ test("the window carries the application id as its class and shows the applicati
     );
     assert.equal(windowClass, `"${appId}", "${appId}"`);
 
+    // GTK puts some of the theme's sizes into the window's icon: each must be the shipped PNG.
     const icon = iconImages(
       (await windowProperty("_NET_WM_ICON", ["32c", "=$0+"]))
         .split(",")
         .map(Number),
     );
-    const expected = await pngPixels(
-      path.join(repoRoot, `data/icons/hicolor/48x48/apps/${appId}.png`),
-    );
-    assert.ok(icon.has("48x48"), `icon sizes: ${[...icon.keys()]}`);
-    assert.deepEqual(icon.get("48x48"), expected);
+    assert.ok(icon.size > 0, "the window has no icon");
+    for (const [size, pixels] of icon) {
+      const png = path.join(
+        repoRoot,
+        `data/icons/hicolor/${size}/apps/${appId}.png`,
+      );
+      assert.deepEqual(pixels, await pngPixels(png), `the ${size} icon`);
+    }
   } finally {
     await app.quit();
     await sandbox.remove();

@@ -108,18 +108,19 @@ function watchConsoleErrors(driver) {
 const loggedErrors = (driver) =>
   driver.executeScript("return window.loggedErrors");
 
+/** Opens the space menu unless it is open, and returns its rename field. */
 async function openMenu(driver) {
-  await eventually(async () => {
+  const fieldLocator = By.css('input[placeholder="Rename space ..."]');
+  return eventually(async () => {
+    const [field] = await driver.findElements(fieldLocator);
+    if (field) return field;
     await driver.findElement(By.css(".more-btn")).click();
-    await driver.findElement(By.css('input[placeholder="Rename space ..."]'));
+    return driver.findElement(fieldLocator);
   });
 }
 
 async function renameThroughMenu(driver, newName) {
-  await openMenu(driver);
-  const field = await driver.findElement(
-    By.css('input[placeholder="Rename space ..."]'),
-  );
+  const field = await openMenu(driver);
   await field.sendKeys(newName, Key.ENTER);
 }
 
@@ -290,10 +291,7 @@ describe("the space page", () => {
       "odd name saved",
     ]);
 
-    await openMenu(app.driver);
-    const field = await app.driver.findElement(
-      By.css('input[placeholder="Rename space ..."]'),
-    );
+    const field = await openMenu(app.driver);
     await field.sendKeys("50% + ");
     await app.driver.executeScript(
       `arguments[0].value += "🚀"; arguments[0].dispatchEvent(new Event("input", { bubbles: true }));`,
@@ -321,9 +319,11 @@ describe("the space page", () => {
         app.driver,
         `A space with the name "${taken}" already exists.`,
       );
-      await app.driver.findElement(
+      await pause(300);
+      const field = await app.driver.findElement(
         By.css('input[placeholder="Rename space ..."]'),
       );
+      assert.equal(await field.getAttribute("value"), "");
     }
     assert.deepEqual((await readdir(sandbox.spaces)).sort(), before);
     assert.equal(await readSpace(sandbox, "Taken"), documentOf("taken"));

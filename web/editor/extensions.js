@@ -1,5 +1,6 @@
 import { Placeholder } from "@tiptap/extensions";
 import { Markdown } from "tiptap-markdown";
+import { MarkdownFormat } from "./markdown/markdown-format.js";
 import {
   StoredLink,
   StoredListKit,
@@ -7,10 +8,11 @@ import {
   StoredTableKit,
 } from "./schema/index.js";
 import { StoredTextAlign } from "./schema/text-align.js";
-import { ClickConsumer } from "./commands/click-consumer.js";
 import { withEditorListKeys } from "./commands/list-keys.js";
 import { InSpaceSearch } from "./search/in-space-search.js";
 import { isAllowedUri, shouldAutoLink } from "./commands/link-addresses.js";
+import { InitialViewAttributes } from "./performance/initial-view-attributes.js";
+import { VisibleEditScroll } from "./performance/visible-edit-scroll.js";
 
 export const PLACEHOLDER_TEXT = "Write something ...";
 
@@ -29,6 +31,7 @@ export function createExtensions() {
       transformPastedText: true,
       transformCopiedText: true,
     }),
+    MarkdownFormat,
     Placeholder.configure({
       placeholder: PLACEHOLDER_TEXT,
       showOnlyWhenEditable: true,
@@ -46,7 +49,8 @@ export function createExtensions() {
       isAllowedUri,
       shouldAutoLink,
     }),
-    ClickConsumer,
     InSpaceSearch,
+    InitialViewAttributes,
+    VisibleEditScroll,
   ];
 }

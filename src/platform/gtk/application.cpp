@@ -257,9 +257,9 @@ void add_build_tree_icons(GtkIconTheme* theme) {
   gtk_icon_theme_append_search_path(theme, icons.c_str());
 }
 
-// The desktop entry and the installed icons carry the application id, so the window's class
-// (WM_CLASS on X11, the app id on Wayland) and its icon name are that id too. GDK derives a
-// capitalised class from the program name when it starts, so the class is set after that.
+// The desktop entry and the installed icons carry the application id, so the window's X11 class
+// and its icon name are that id too. GDK derives a capitalised class from the program name when
+// it starts, so the class is set after that.
 void set_window_identity(const std::string& app_id) {
   gdk_set_program_class(app_id.c_str());
   GtkIconTheme* theme = gtk_icon_theme_get_default();
@@ -271,6 +271,7 @@ void set_window_identity(const std::string& app_id) {
 
 Result<void> run_main_window(const AppSettings& settings, const KnownFolders& folders,
                              const WindowServices& services, bool allow_automation) {
+  // The program name is the window's app id on Wayland and its WM_CLASS name on X11.
   g_set_prgname(settings.app_id.c_str());
   if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open the display");
   set_window_identity(settings.app_id);

@@ -45,22 +45,6 @@ describe("left clicks in the editor", () => {
     expect(open).not.toHaveBeenCalled();
   });
 
-  test("any other left click is consumed without selecting a node", () => {
-    editor = createTestEditor("");
-    editor.commands.setContent({
-      type: "doc",
-      content: [{ type: "horizontalRule" }, { type: "paragraph" }],
-    });
-    editor.commands.setTextSelection(2);
-    const rule = editor.view.dom.querySelector("hr");
-    expect(click(0, rule)).toBe(true);
-    expect(editor.state.selection.toJSON()).toEqual({
-      type: "text",
-      anchor: 2,
-      head: 2,
-    });
-  });
-
   test("other buttons and a read-only editor are left alone", () => {
     const link = loadLinkParagraph();
     expect(click(11, link, 2)).toBe(false);
@@ -84,6 +68,35 @@ describe("link commands", () => {
     expect(editor.isActive("link")).toBe(accepted);
     editor.commands.unsetLink();
     expect(editor.commands.toggleLink({ href })).toBe(accepted);
+  });
+
+  test.each([
+    [
+      "javascript:alert(1)",
+      '<a target="_blank" rel="noopener noreferrer nofollow" href="">x</a>',
+    ],
+    [
+      "https://a.example",
+      '<a target="_blank" rel="noopener noreferrer nofollow" href="https://a.example">x</a>',
+    ],
+  ])("a stored link to %j renders as %s", (href, expected) => {
+    editor = createTestEditor("");
+    editor.commands.setContent({
+      type: "doc",
+      content: [
+        {
+          type: "paragraph",
+          content: [
+            {
+              type: "text",
+              text: "x",
+              marks: [{ type: "link", attrs: { href } }],
+            },
+          ],
+        },
+      ],
+    });
+    expect(editor.getHTML()).toBe(`<p>${expected}</p>`);
   });
 
   test("unsetLink at a collapsed caret removes the whole link", () => {

@@ -31,12 +31,7 @@ const NAMED_KEY_CODES = {
 export function createTestEditor(content = "") {
   const element = document.createElement("div");
   document.body.append(element);
-  const editor = new Editor({
-    element,
-    extensions: createExtensions(),
-    content,
-  });
-  return editor;
+  return new Editor({ element, extensions: createExtensions(), content });
 }
 
 export function destroyTestEditor(editor) {
@@ -68,11 +63,12 @@ export function pressKey(editor, name, { keyCode: layoutKeyCode } = {}) {
   const base = parts.pop() || "-";
   const modifiers = new Set(parts);
   const shiftKey = modifiers.has("Shift");
-  let key = base;
+  const key =
+    base.length === 1 && shiftKey
+      ? (SHIFTED_DIGITS[base] ?? base.toUpperCase())
+      : base;
   const keyCode =
     layoutKeyCode ?? NAMED_KEY_CODES[base] ?? base.toUpperCase().charCodeAt(0);
-  if (base.length === 1 && shiftKey)
-    key = SHIFTED_DIGITS[base] ?? base.toUpperCase();
   const event = new KeyboardEvent("keydown", {
     key,
     keyCode,

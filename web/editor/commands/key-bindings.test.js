@@ -202,6 +202,22 @@ describe("keys by context", () => {
     });
   });
 
+  test.each(["Enter", "Shift-Enter"])(
+    "after %s the text marks continue and a link does not",
+    (key) => {
+      editor = createTestEditor("");
+      loadWithCaret(editor, "***~~[a](https://a.example)~~***‸");
+      pressKey(editor, key);
+      typeText(editor, "b");
+      const { marks } = editor.state.selection.$from.nodeBefore;
+      expect(marks.map((mark) => mark.type.name)).toEqual([
+        "bold",
+        "italic",
+        "strike",
+      ]);
+    },
+  );
+
   test("Backspace after selecting the whole document leaves a plain paragraph", () => {
     expect(pressAt("# Title‸\n\n- item", "Mod-a", "Backspace").outline).toBe(
       "paragraph",

@@ -6,7 +6,6 @@ function holdsNestedItem(item) {
   let nested = false;
   item.descendants((node) => {
     if (ITEM_TYPES.has(node.type.name)) nested = true;
-    return !nested;
   });
   return nested;
 }

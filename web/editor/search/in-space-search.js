@@ -2,12 +2,9 @@ import { Extension } from "@tiptap/core";
 import { Plugin, PluginKey } from "@tiptap/pm/state";
 import { DecorationSet } from "@tiptap/pm/view";
 import { findMatches } from "./match-finder.js";
+import { EMPTY_MATCH_LIST, MatchList } from "./match-list.js";
 import { updateMatches } from "./match-update.js";
-import {
-  buildDecorations,
-  newDecorationKey,
-  patchDecorations,
-} from "./match-decorations.js";
+import { buildDecorations, patchDecorations } from "./match-decorations.js";
 import "./search-match.css";
 
 export const inSpaceSearchKey = new PluginKey("inSpaceSearch");
@@ -16,20 +13,17 @@ export const inSpaceSearchKey = new PluginKey("inSpaceSearch");
  * @typedef {{
  *   query: string,
  *   index: number,
- *   matches: import("./match-finder.js").Match[],
+ *   matches: MatchList,
  *   decorations: DecorationSet,
- *   keys: number[],
  * }} SearchState
- * `keys[i]` is the key of the decoration painted for `matches[i]`.
  */
 
 /** @type {SearchState} */
 const EMPTY_SEARCH = {
   query: "",
   index: 0,
-  matches: [],
+  matches: EMPTY_MATCH_LIST,
   decorations: DecorationSet.empty,
-  keys: [],
 };
 
 /**
@@ -42,36 +36,40 @@ export function readSearch(state) {
 }
 
 /** `index` brought into [0, count), counting from the end when negative; 0 without matches. */
-export function normaliseIndex(index, count) {
+function normaliseIndex(index, count) {
   return count > 0 ? ((index % count) + count) % count : 0;
 }
 
 /**
  * Moves the active look from the previously active match to the new one and paints the
- * matches listed in `fresh` (indices into `next.matches`, not painted yet). `removals` are the
- * decorations of matches that are gone.
+ * matches listed in `fresh` (indices into `next.matches`, not painted yet). `newIndexOf` leads
+ * from an index in `previous.matches` to one in `next.matches` (-1 for a match that is gone);
+ * `removals` are the matches that are gone, where their decorations are now.
  */
-function repaint(previous, next, doc, decorations, fresh, removals) {
-  const previousActiveKey = previous.keys[previous.index];
-  const activeKey = next.keys[next.index];
-  const freshKeys = new Set(fresh.map((i) => next.keys[i]));
+function repaint(
+  previous,
+  next,
+  doc,
+  decorations,
+  { newIndexOf, fresh, removals },
+) {
   const additions = fresh.map((i) => ({
-    match: next.matches[i],
-    key: next.keys[i],
+    match: next.matches.at(i),
     active: i === next.index,
   }));
   const repaints = [...removals];
-  if (previousActiveKey !== activeKey) {
-    const formerIndex = next.keys.indexOf(previousActiveKey);
-    if (formerIndex !== -1) {
-      const match = next.matches[formerIndex];
-      repaints.push({ key: previousActiveKey, ...match });
-      additions.push({ match, key: previousActiveKey, active: false });
+  const repaintAt = (index, active) => {
+    const match = next.matches.at(index);
+    repaints.push(match);
+    additions.push({ match, active });
+  };
+  const formerIndex = newIndexOf(previous.index);
+  if (formerIndex !== next.index) {
+    if (formerIndex !== -1 && previous.matches.length > 0) {
+      repaintAt(formerIndex, false);
     }
-    if (activeKey !== undefined && !freshKeys.has(activeKey)) {
-      const match = next.matches[next.index];
-      repaints.push({ key: activeKey, ...match });
-      additions.push({ match, key: activeKey, active: true });
+    if (next.matches.length > 0 && !fresh.includes(next.index)) {
+      repaintAt(next.index, true);
     }
   }
   return patchDecorations(decorations, doc, repaints, additions);
@@ -84,51 +82,40 @@ function stateFromCommand(previous, { query, index, matches }, tr) {
     matches === previous.matches
   ) {
     const next = { ...previous, index };
-    return {
-      ...next,
-      decorations: repaint(previous, next, tr.doc, previous.decorations, [], []),
-    };
+    const decorations = repaint(previous, next, tr.doc, previous.decorations, {
+      newIndexOf: (oldIndex) => oldIndex,
+      fresh: [],
+      removals: [],
+    });
+    return { ...next, decorations };
   }
-  const keys = matches.map(() => newDecorationKey());
+  const found = matches instanceof MatchList ? [...matches] : matches;
   return {
     query,
     index,
-    matches,
-    keys,
-    decorations: buildDecorations(tr.doc, matches, keys, index),
+    matches: MatchList.from(found),
+    decorations: buildDecorations(tr.doc, found, index),
   };
 }
 
 function stateAfterEdit(previous, tr) {
-  const { matches, start, removed, origins, dropped } = updateMatches(
+  const { matches, newIndexOf, fresh, dropped } = updateMatches(
     previous.matches,
     tr,
     previous.query,
   );
-  const fresh = [];
-  const middleKeys = origins.map((origin, i) => {
-    if (origin !== -1) return previous.keys[origin];
-    fresh.push(start + i);
-    return newDecorationKey();
-  });
   const next = {
     query: previous.query,
     index: Math.min(previous.index, Math.max(0, matches.length - 1)),
     matches,
-    keys: previous.keys
-      .slice(0, start)
-      .concat(middleKeys, previous.keys.slice(start + removed)),
   };
-  const removals = dropped.map(({ index, from, to }) => ({
-    key: previous.keys[index],
-    from,
-    to,
-  }));
   const mapped = previous.decorations.map(tr.mapping, tr.doc);
-  return {
-    ...next,
-    decorations: repaint(previous, next, tr.doc, mapped, fresh, removals),
-  };
+  const decorations = repaint(previous, next, tr.doc, mapped, {
+    newIndexOf,
+    fresh,
+    removals: dropped,
+  });
+  return { ...next, decorations };
 }
 
 function createSearchPlugin() {

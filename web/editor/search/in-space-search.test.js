@@ -6,17 +6,19 @@ import { findMatches } from "./match-finder.js";
 import { Decoration, DecorationSet } from "@tiptap/pm/view";
 import {
   BREAK,
+  bulletList,
   createSearchEditor,
   doc,
   paragraph,
   paragraphs,
+  quote,
   schema,
 } from "./search-fixture.js";
 
 let editor;
 afterEach(() => editor?.destroy());
 
-const ranges = (matches) => matches.map(({ from, to }) => [from, to]);
+const ranges = (matches) => [...matches].map(({ from, to }) => [from, to]);
 
 /** The painted decorations as [from, to, class], in a fixed order. */
 function painted(decorations) {
@@ -66,20 +68,24 @@ describe("the search commands", () => {
     { asked: 7, active: 2 },
     { asked: -1, active: 4 },
     { asked: -6, active: 4 },
-  ])("setSearch with index $asked of 5 matches makes match $active active", ({ asked, active }) => {
-    editor = createSearchEditor(paragraphs("a.a.a", "a.A"));
-    editor.commands.setSearch("a", asked);
-    const search = searchOf(editor.state);
-    expect(search).toEqual(searchedFromScratch(editor.state, active));
-    expect(search.painted.filter(([, , name]) => name === "search-match-active")).toEqual([
-      [...search.matches[active], "search-match-active"],
-    ]);
-  });
+  ])(
+    "setSearch with index $asked of 5 matches makes match $active active",
+    ({ asked, active }) => {
+      editor = createSearchEditor(paragraphs("a.a.a", "a.A"));
+      editor.commands.setSearch("a", asked);
+      const search = searchOf(editor.state);
+      expect(search).toEqual(searchedFromScratch(editor.state, active));
+      expect(
+        search.painted.filter(([, , name]) => name === "search-match-active"),
+      ).toEqual([[...search.matches[active], "search-match-active"]]);
+    },
+  );
 
   test("setSearch without matches sets index 0 and paints nothing", () => {
     editor = createSearchEditor(paragraphs("abc"));
     editor.commands.setSearch("x", 3);
-    expect(readSearch(editor.state)).toMatchObject({ query: "x", index: 0, matches: [] });
+    expect(readSearch(editor.state)).toMatchObject({ query: "x", index: 0 });
+    expect(readSearch(editor.state).matches).toHaveLength(0);
     expect(painted(readSearch(editor.state).decorations)).toEqual([]);
   });
 
@@ -101,45 +107,70 @@ describe("the search commands", () => {
     editor = createSearchEditor(paragraphs("aa aa"));
     editor.commands.setSearch("a", 1);
     expect(editor.view.dom.querySelectorAll(".search-match")).toHaveLength(3);
-    expect(editor.view.dom.querySelector(".search-match-active").textContent).toBe("a");
+    expect(
+      editor.view.dom.querySelector(".search-match-active").textContent,
+    ).toBe("a");
     editor.commands.clearSearch();
-    expect(readSearch(editor.state)).toMatchObject({ query: "", index: 0, matches: [] });
-    expect(editor.view.dom.querySelector(".search-match, .search-match-active")).toBeNull();
+    expect(readSearch(editor.state)).toMatchObject({ query: "", index: 0 });
+    expect(readSearch(editor.state).matches).toHaveLength(0);
+    expect(
+      editor.view.dom.querySelector(".search-match, .search-match-active"),
+    ).toBeNull();
   });
 
   test("stepping moves the active highlight", () => {
     editor = createSearchEditor(paragraphs("xa ya za"));
     editor.commands.setSearch("A", 0);
     editor.commands.setSearch("A", 2);
-    const highlighted = editor.view.dom.querySelectorAll(".search-match, .search-match-active");
+    const highlighted = editor.view.dom.querySelectorAll(
+      ".search-match, .search-match-active",
+    );
     expect([...highlighted].map((element) => element.className)).toEqual([
       "search-match",
       "search-match",
       "search-match-active",
     ]);
-    expect(searchOf(editor.state)).toEqual(searchedFromScratch(editor.state, 2));
+    expect(searchOf(editor.state)).toEqual(
+      searchedFromScratch(editor.state, 2),
+    );
   });
 });
 
 describe("the search state across edits", () => {
   test.each([
-    { name: "typing a new match keeps the active index", pos: 1, text: "ab", index: 2 },
-    { name: "an edit elsewhere keeps the active index", pos: 4, text: "x", index: 2 },
+    {
+      name: "typing a new match keeps the active index",
+      pos: 1,
+      text: "ab",
+      index: 2,
+    },
+    {
+      name: "an edit elsewhere keeps the active index",
+      pos: 4,
+      text: "x",
+      index: 2,
+    },
   ])("$name", ({ pos, text, index }) => {
     editor = createSearchEditor(paragraphs("ab ab ab"));
     editor.commands.setSearch("ab", 2);
     editTextAt(pos, text);
-    expect(searchOf(editor.state)).toEqual(searchedFromScratch(editor.state, index));
+    expect(searchOf(editor.state)).toEqual(
+      searchedFromScratch(editor.state, index),
+    );
   });
 
   test("removing matches clamps the active index to the last match", () => {
     editor = createSearchEditor(paragraphs("ab ab ab"));
     editor.commands.setSearch("ab", 2);
     editor.view.dispatch(editor.state.tr.delete(4, 9));
-    expect(searchOf(editor.state)).toEqual(searchedFromScratch(editor.state, 0));
+    expect(searchOf(editor.state)).toEqual(
+      searchedFromScratch(editor.state, 0),
+    );
     editor.view.dispatch(editor.state.tr.delete(1, 3));
-    expect(searchOf(editor.state)).toEqual(searchedFromScratch(editor.state, 0));
-    expect(readSearch(editor.state).matches).toEqual([]);
+    expect(searchOf(editor.state)).toEqual(
+      searchedFromScratch(editor.state, 0),
+    );
+    expect(readSearch(editor.state).matches).toHaveLength(0);
   });
 
   test("a selection change leaves the search as it is", () => {
@@ -155,7 +186,11 @@ describe("the search state across edits", () => {
   test("edits without a query find nothing", () => {
     editor = createSearchEditor(paragraphs("ab"));
     editTextAt(1, "ab");
-    expect(searchOf(editor.state)).toEqual({ matches: [], index: 0, painted: [] });
+    expect(searchOf(editor.state)).toEqual({
+      matches: [],
+      index: 0,
+      painted: [],
+    });
   });
 });
 
@@ -195,52 +230,76 @@ function randomEdit(tr, random) {
         if ($pos.parent.isTextblock && $pos.depth > 0) tr.split(pos);
         break;
       case 3:
-        if ($pos.parent.isTextblock) tr.insert(pos, schema.nodes.hardBreak.create());
+        if ($pos.parent.isTextblock)
+          tr.insert(pos, schema.nodes.hardBreak.create());
         break;
       case 4:
         tr.addMark(pos, end, schema.marks.bold.create());
         break;
       default:
-        if ($pos.parent.isTextblock) tr.replaceWith(pos, end, schema.text(random.pick(LETTERS)));
+        if ($pos.parent.isTextblock)
+          tr.replaceWith(pos, end, schema.text(random.pick(LETTERS)));
     }
   }
   return tr;
 }
 
 describe("following edits gives the same result as searching the whole document", () => {
-  const start = () =>
-    doc(
-      paragraph("ab aAb", BREAK, "ba"),
-      paragraph("a"),
-      paragraph(""),
-      paragraph("b ab ", BREAK, BREAK, "aab"),
-      paragraph("AAAA bab"),
-    );
+  const sample = [
+    paragraph("ab aAb", BREAK, "ba"),
+    paragraph("a"),
+    paragraph(""),
+    paragraph("b ab ", BREAK, BREAK, "aab"),
+    paragraph("AAAA bab"),
+    quote(paragraph("ab a"), paragraph("Ba")),
+    bulletList(paragraph("a b"), paragraph("ab")),
+  ];
+  const documents = {
+    short: () => doc(...sample),
+    // Long enough for the matches of one letter to fill several chunks.
+    long: () => doc(...Array.from({ length: 90 }, () => sample).flat()),
+  };
 
-  test.each(["a", "ab", "AA", "b a", "aab b", " ", "ba ab"])("for the query %j", (query) => {
-    for (const seed of [1, 2, 3]) {
-      const random = randomSource(seed * 7919 + query.length);
-      editor = createSearchEditor(start());
-      editor.commands.setSearch(query, random.below(8));
-      for (let round = 0; round < 40; round += 1) {
-        const { index: before } = readSearch(editor.state);
-        if (random.below(5) === 0) {
-          const asked = random.below(10) - 5;
-          editor.commands.setSearch(query, asked);
-          const count = readSearch(editor.state).matches.length;
-          const expected = count > 0 ? ((asked % count) + count) % count : 0;
-          expect(searchOf(editor.state)).toEqual(searchedFromScratch(editor.state, expected));
-          continue;
+  test.each([
+    ["short", "a"],
+    ["short", "ab"],
+    ["short", "AA"],
+    ["short", "b a"],
+    ["short", "aab b"],
+    ["short", " "],
+    ["long", "a"],
+    ["long", "ba"],
+  ])(
+    "in the %s document for the query %j",
+    (length, query) => {
+      for (const seed of [1, 2, 3]) {
+        const random = randomSource(seed * 7919 + query.length);
+        editor = createSearchEditor(documents[length]());
+        editor.commands.setSearch(query, random.below(8));
+        for (let round = 0; round < 40; round += 1) {
+          const { index: before } = readSearch(editor.state);
+          if (random.below(5) === 0) {
+            const asked = random.below(10) - 5;
+            editor.commands.setSearch(query, asked);
+            const count = readSearch(editor.state).matches.length;
+            const expected = count > 0 ? ((asked % count) + count) % count : 0;
+            expect(searchOf(editor.state)).toEqual(
+              searchedFromScratch(editor.state, expected),
+            );
+            continue;
+          }
+          editor.view.dispatch(randomEdit(editor.state.tr, random));
+          const count = findMatches(editor.state.doc, query).length;
+          const index = Math.min(before, Math.max(0, count - 1));
+          expect(
+            searchOf(editor.state),
+            `seed ${seed}, round ${round}`,
+          ).toEqual(searchedFromScratch(editor.state, index));
         }
-        editor.view.dispatch(randomEdit(editor.state.tr, random));
-        const count = findMatches(editor.state.doc, query).length;
-        const index = Math.min(before, Math.max(0, count - 1));
-        expect(searchOf(editor.state), `seed ${seed}, round ${round}`).toEqual(
-          searchedFromScratch(editor.state, index),
-        );
+        editor.destroy();
+        editor = undefined;
       }
-      editor.destroy();
-      editor = undefined;
-    }
-  });
+    },
+    60000,
+  );
 });

@@ -1,41 +1,38 @@
-// One inline decoration per match. Each decoration carries a key of its own in its spec, by
-// which the decoration of one match is found again when it must be removed or repainted.
+// One inline decoration per match. A decoration is stored whole in the set, however many nodes
+// it spans, and no two matches start at the same position, so a match's range finds its
+// decoration again.
 import { Decoration, DecorationSet } from "@tiptap/pm/view";
 
-export const MATCH_CLASS = "search-match";
-export const ACTIVE_MATCH_CLASS = "search-match-active";
+const MATCH_CLASS = "search-match";
+const ACTIVE_MATCH_CLASS = "search-match-active";
 
-let lastKey = 0;
+const MATCH_ATTRIBUTES = { class: MATCH_CLASS };
+const ACTIVE_MATCH_ATTRIBUTES = { class: ACTIVE_MATCH_CLASS };
 
-/** A key for a decoration not painted before. */
-export function newDecorationKey() {
-  lastKey += 1;
-  return lastKey;
-}
-
-function matchDecoration(from, to, key, active) {
+function matchDecoration(from, to, active) {
   return Decoration.inline(
     from,
     to,
-    { class: active ? ACTIVE_MATCH_CLASS : MATCH_CLASS },
-    { key },
+    active ? ACTIVE_MATCH_ATTRIBUTES : MATCH_ATTRIBUTES,
   );
 }
 
 /**
  * The decoration tree of `node`, whose content starts at document position `base`, for
- * `spans` ({ from, to, key, active } in document positions, ordered by `from`), as
+ * `spans` (matches in document order, `active` the active one), as
  * `DecorationSet.create` builds it: a span that lies strictly inside a child goes down to that
  * child, any other stays with the node. `DecorationSet.create` looks through all spans for
  * every child node, which for a long document with many matches takes seconds; ordered spans
  * need one pass.
  */
-function buildTree(node, base, spans) {
+function buildTree(node, base, spans, active) {
   const local = [];
   const children = [];
   let next = 0;
-  const keepHere = ({ from, to, key, active }) =>
-    local.push(matchDecoration(from - base, to - base, key, active));
+  const keepHere = (span) =>
+    local.push(
+      matchDecoration(span.from - base, span.to - base, span === active),
+    );
   node.forEach((child, childOffset) => {
     const childStart = base + childOffset;
     const childEnd = childStart + child.nodeSize;
@@ -49,7 +46,7 @@ function buildTree(node, base, spans) {
       }
     }
     if (inside.length > 0) {
-      const subtree = buildTree(child, childStart + 1, inside);
+      const subtree = buildTree(child, childStart + 1, inside, active);
       if (subtree !== DecorationSet.empty) {
         children.push(childOffset, childOffset + child.nodeSize, subtree);
       }
@@ -60,30 +57,29 @@ function buildTree(node, base, spans) {
   return new DecorationSet(local, children);
 }
 
-/** The decorations of all `matches`, match `index` the active one. */
-export function buildDecorations(doc, matches, keys, index) {
-  return buildTree(
-    doc,
-    0,
-    matches.map(({ from, to }, i) => ({ from, to, key: keys[i], active: i === index })),
-  );
+/**
+ * The decorations of all `matches`, match `index` the active one.
+ * @param {import("./match-finder.js").Match[]} matches
+ */
+export function buildDecorations(doc, matches, index) {
+  return buildTree(doc, 0, matches, matches[index]);
 }
 
 /**
- * Removes the decorations of `removals` ({ key, from, to }: a decoration's key and the range
- * it covers now) and adds those of `additions` ({ match, key, active }).
+ * Removes the decorations of the matches in `removals` ({ from, to }, as the decorations
+ * cover them now) and adds those of `additions` ({ match, active }).
  * @param {DecorationSet} decorations
  */
 export function patchDecorations(decorations, doc, removals, additions) {
-  const pieces = removals.flatMap(({ key, from, to }) =>
-    decorations.find(from, to, (spec) => spec.key === key),
+  const removed = removals.flatMap(({ from, to }) =>
+    decorations
+      .find(from, to)
+      .filter((decoration) => decoration.from === from && decoration.to === to),
   );
-  return decorations
-    .remove(pieces)
-    .add(
-      doc,
-      additions.map(({ match, key, active }) =>
-        matchDecoration(match.from, match.to, key, active),
-      ),
-    );
+  return decorations.remove(removed).add(
+    doc,
+    additions.map(({ match, active }) =>
+      matchDecoration(match.from, match.to, active),
+    ),
+  );
 }

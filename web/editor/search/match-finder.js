@@ -74,7 +74,8 @@ export function collectText(doc, from = 0, to = doc.content.size) {
 function positionReader(segments) {
   let index = 0;
   return (offset) => {
-    while (offset >= segments[index].offset + segments[index].length) index += 1;
+    while (offset >= segments[index].offset + segments[index].length)
+      index += 1;
     const segment = segments[index];
     return segment.pos + (offset - segment.offset);
   };
@@ -105,6 +106,19 @@ export function findInText({ text, segments }, foldedQuery) {
   return matches;
 }
 
+// The folded text of whole documents, kept while a document lives: a query typed letter by
+// letter searches the same document again and again.
+const documentTexts = new WeakMap();
+
+function documentText(doc) {
+  let collected = documentTexts.get(doc);
+  if (!collected) {
+    collected = collectText(doc);
+    documentTexts.set(doc, collected);
+  }
+  return collected;
+}
+
 /**
  * All matches of `query` in `doc`, in document order.
  * @param {import("@tiptap/pm/model").Node} doc
@@ -113,5 +127,5 @@ export function findInText({ text, segments }, foldedQuery) {
  */
 export function findMatches(doc, query) {
   if (isBlankQuery(query)) return [];
-  return findInText(collectText(doc), foldCase(query));
+  return findInText(documentText(doc), foldCase(query));
 }

@@ -10,13 +10,22 @@ describe("the match finder", () => {
       name: "overlapping occurrences are all found",
       document: paragraphs("aaaa"),
       query: "aa",
-      expected: [[1, 3], [2, 4], [3, 5]],
+      expected: [
+        [1, 3],
+        [2, 4],
+        [3, 5],
+      ],
     },
     {
       name: "an upper-case query finds lower-case and mixed-case text",
       document: paragraphs("Tea tea TEA tEa"),
       query: "TEA",
-      expected: [[1, 4], [5, 8], [9, 12], [13, 16]],
+      expected: [
+        [1, 4],
+        [5, 8],
+        [9, 12],
+        [13, 16],
+      ],
     },
     {
       name: "a lower-case query finds upper-case text",

@@ -4,7 +4,13 @@
 // that includes or straddles a changed range lies wholly inside a window. Every other match
 // lies in unchanged text and is the old match moved by the change. The result equals a full
 // search of the new document.
-import { collectText, findInText, foldCase, isBlankQuery } from "./match-finder.js";
+import {
+  collectText,
+  findInText,
+  foldCase,
+  isBlankQuery,
+} from "./match-finder.js";
+import { CHUNK_SIZE, MatchList, toChunks } from "./match-list.js";
 
 /** @typedef {import("./match-finder.js").Match} Match */
 /** @typedef {{ from: number, to: number }} Range */
@@ -15,7 +21,7 @@ import { collectText, findInText, foldCase, isBlankQuery } from "./match-finder.
  * @param {import("@tiptap/pm/transform").Mapping} mapping
  * @returns {Range[]}
  */
-export function changedRanges(mapping) {
+function changedRanges(mapping) {
   /** @type {Range[]} */
   let ranges = [];
   for (const map of mapping.maps) {
@@ -61,7 +67,9 @@ function textRuns(doc, from, to) {
 }
 
 function positionAt(runs, offset) {
-  const run = runs.find((candidate) => offset < candidate.offset + candidate.length);
+  const run = runs.find(
+    (candidate) => offset < candidate.offset + candidate.length,
+  );
   return run.pos + (offset - run.offset);
 }
 
@@ -93,7 +101,7 @@ function reachForward(doc, pos, count) {
  * characters on both sides, merged.
  * @returns {Range[]}
  */
-export function searchWindows(doc, ranges, reach) {
+function searchWindows(doc, ranges, reach) {
   return mergeRanges(
     ranges.map(({ from, to }) => ({
       from: reachBackward(doc, from, reach),
@@ -107,119 +115,166 @@ export function searchWindows(doc, ranges, reach) {
  * last window looked at, since matches are asked in document order.
  */
 function insideWindows(match, windows, cursor) {
-  while (
-    cursor.index < windows.length &&
-    windows[cursor.index].to < match.to
-  ) {
+  while (cursor.index < windows.length && windows[cursor.index].to < match.to) {
     cursor.index += 1;
   }
   const window = windows[cursor.index];
-  return window !== undefined && window.from <= match.from && match.to <= window.to;
+  return (
+    window !== undefined && window.from <= match.from && match.to <= window.to
+  );
 }
 
-/** The first index in the ordered `matches` for which `isPast` holds, by bisection. */
-function firstIndexWhere(matches, isPast) {
+/** The first index in `items` for which `isPast` holds, all later ones holding too. */
+function firstIndexWhere(items, isPast) {
   let low = 0;
-  let high = matches.length;
+  let high = items.length;
   while (low < high) {
     const middle = (low + high) >>> 1;
-    if (isPast(matches[middle])) high = middle;
+    if (isPast(items[middle])) high = middle;
     else low = middle + 1;
   }
   return low;
 }
 
+const isSmall = (chunk) =>
+  chunk !== undefined && chunk.matches.length < CHUNK_SIZE / 4;
+
+/**
+ * The chunks [first, end) that may hold matches near the changes: every chunk before them ends
+ * before old position `from`, every chunk after them starts at `to` or later. Small neighbours
+ * are taken in too, so that repeated edits in one place do not leave ever smaller chunks.
+ */
+function chunksAround(chunks, from, to) {
+  let first = firstIndexWhere(
+    chunks,
+    ({ shift, matches }) => matches.at(-1).to + shift > from,
+  );
+  let end =
+    first +
+    firstIndexWhere(
+      chunks.slice(first),
+      ({ shift, matches }) => matches[0].from + shift >= to,
+    );
+  if (isSmall(chunks[first - 1])) first -= 1;
+  if (isSmall(chunks[end])) end += 1;
+  return { first, end };
+}
+
 /**
  * @typedef {{
- *   matches: Match[],
- *   start: number,
- *   removed: number,
- *   origins: number[],
- *   dropped: (Match & { index: number })[],
+ *   matches: MatchList,
+ *   newIndexOf: (oldIndex: number) => number,
+ *   fresh: number[],
+ *   dropped: Match[],
  * }} MatchUpdate
- * The new matches are the old ones before `start`, then the matches of `origins` (the old
- * index of each, or -1 for a match found again), then the old ones from `start + removed` on,
- * moved by the change in size. `dropped` lists the old matches that are gone, at their moved
- * positions, when they still cover any text.
+ * `newIndexOf` gives the new index of an old match, or -1 when it is gone; `fresh` lists the
+ * indices of the matches found again, whose decorations are yet to be made; `dropped` lists
+ * the old matches that are gone, at their moved positions, when they still cover any text.
  */
 
 /**
- * The matches of `query` in the transaction's new document, given `matches`, those of the old
+ * The matches of `query` in the transaction's new document, given `list`, those of the old
  * document.
- * @param {Match[]} matches
+ * @param {MatchList} list
  * @param {import("@tiptap/pm/state").Transaction} tr
  * @param {string} query
  * @returns {MatchUpdate}
  */
-export function updateMatches(matches, tr, query) {
-  if (isBlankQuery(query)) {
-    return { matches: [], start: 0, removed: matches.length, origins: [], dropped: [] };
-  }
+export function updateMatches(list, tr, query) {
+  const unchanged = {
+    matches: list,
+    newIndexOf: (index) => index,
+    fresh: [],
+    dropped: [],
+  };
+  if (isBlankQuery(query)) return unchanged;
   const { doc, mapping } = tr;
   const windows = searchWindows(doc, changedRanges(mapping), query.length - 1);
-  if (windows.length === 0) {
-    return { matches, start: 0, removed: 0, origins: [], dropped: [] };
-  }
+  if (windows.length === 0) return unchanged;
   const foldedQuery = foldCase(query);
   const found = windows.flatMap((window) =>
     findInText(collectText(doc, window.from, window.to), foldedQuery),
   );
 
-  // Matches wholly before the first window are untouched, and those wholly after the last one
-  // only move by the change in size; the rest are mapped one by one.
+  // Chunks wholly before the first window are untouched, and those wholly after the last one
+  // only move by the change in size; the matches of the chunks between are mapped one by one.
   const inverse = mapping.invert();
-  const firstWindowStart = inverse.map(windows[0].from, -1);
-  const lastWindowEnd = inverse.map(windows.at(-1).to, 1);
-  const start = firstIndexWhere(matches, (match) => match.to > firstWindowStart);
-  const end = Math.max(
-    start,
-    firstIndexWhere(matches, (match) => match.from >= lastWindowEnd),
+  const { chunks } = list;
+  const { first, end } = chunksAround(
+    chunks,
+    inverse.map(windows[0].from, -1),
+    inverse.map(windows.at(-1).to, 1),
   );
+  const base = chunks
+    .slice(0, first)
+    .reduce((count, chunk) => count + chunk.matches.length, 0);
 
   const kept = [];
   const dropped = [];
   const cursor = { index: 0 };
-  for (let index = start; index < end; index += 1) {
-    const match = matches[index];
-    const from = mapping.map(match.from, 1);
-    const to = mapping.map(match.to, -1);
-    if (to <= from) continue;
-    const moved = { from, to };
-    if (insideWindows(moved, windows, cursor)) dropped.push({ index, ...moved });
-    else kept.push({ match: moved, origin: index });
+  let oldIndex = base;
+  for (const { shift, matches } of chunks.slice(first, end)) {
+    for (const match of matches) {
+      const from = mapping.map(match.from + shift, 1);
+      const to = mapping.map(match.to + shift, -1);
+      if (to > from) {
+        if (insideWindows({ from, to }, windows, cursor))
+          dropped.push({ from, to });
+        else kept.push({ from, to, oldIndex });
+      }
+      oldIndex += 1;
+    }
   }
   const middle = mergeByStart(kept, found);
 
-  const shift = doc.content.size - tr.before.content.size;
-  const updated = matches.slice(0, start).concat(middle.matches);
-  for (let index = end; index < matches.length; index += 1) {
-    const { from, to } = matches[index];
-    updated.push({ from: from + shift, to: to + shift });
-  }
+  const sizeChange = doc.content.size - tr.before.content.size;
+  const later = chunks
+    .slice(end)
+    .map((chunk) =>
+      sizeChange === 0 ? chunk : { ...chunk, shift: chunk.shift + sizeChange },
+    );
+  const middleChunks = toChunks(middle.map(({ from, to }) => ({ from, to })));
+
+  const oldMiddleCount = oldIndex - base;
+  const newIndexInMiddle = new Map();
+  const fresh = [];
+  middle.forEach((entry, i) => {
+    if (entry.oldIndex === -1) fresh.push(base + i);
+    else newIndexInMiddle.set(entry.oldIndex, base + i);
+  });
   return {
-    matches: updated,
-    start,
-    removed: end - start,
-    origins: middle.origins,
+    matches: new MatchList([
+      ...chunks.slice(0, first),
+      ...middleChunks,
+      ...later,
+    ]),
+    newIndexOf: (index) => {
+      if (index < base) return index;
+      if (index >= base + oldMiddleCount)
+        return index - oldMiddleCount + middle.length;
+      return newIndexInMiddle.get(index) ?? -1;
+    },
+    fresh,
     dropped,
   };
 }
 
+/** Kept and found matches in document order, the found ones without an old index. */
 function mergeByStart(kept, found) {
   const merged = [];
-  const origins = [];
   let k = 0;
   let f = 0;
   while (k < kept.length || f < found.length) {
-    if (f === found.length || (k < kept.length && kept[k].match.from < found[f].from)) {
-      merged.push(kept[k].match);
-      origins.push(kept[k].origin);
+    if (
+      f === found.length ||
+      (k < kept.length && kept[k].from < found[f].from)
+    ) {
+      merged.push(kept[k]);
       k += 1;
     } else {
-      merged.push(found[f]);
-      origins.push(-1);
+      merged.push({ ...found[f], oldIndex: -1 });
       f += 1;
     }
   }
-  return { matches: merged, origins };
+  return merged;
 }

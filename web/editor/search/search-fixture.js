@@ -3,7 +3,10 @@ import { Editor, getSchema } from "@tiptap/core";
 import StarterKit from "@tiptap/starter-kit";
 import { InSpaceSearch } from "./in-space-search.js";
 
-const extensions = () => [StarterKit.configure({ trailingNode: false }), InSpaceSearch];
+const extensions = () => [
+  StarterKit.configure({ trailingNode: false }),
+  InSpaceSearch,
+];
 
 export const schema = getSchema(extensions());
 
@@ -12,10 +15,12 @@ export const BREAK = Symbol("hard break");
 export const bold = (text) => schema.text(text, [schema.marks.bold.create()]);
 
 function inline(parts) {
-  return parts.filter((part) => part !== "").map((part) => {
-    if (part === BREAK) return schema.nodes.hardBreak.create();
-    return typeof part === "string" ? schema.text(part) : part;
-  });
+  return parts
+    .filter((part) => part !== "")
+    .map((part) => {
+      if (part === BREAK) return schema.nodes.hardBreak.create();
+      return typeof part === "string" ? schema.text(part) : part;
+    });
 }
 
 export const paragraph = (...parts) =>
@@ -23,8 +28,18 @@ export const paragraph = (...parts) =>
 
 export const doc = (...blocks) => schema.nodes.doc.create(null, blocks);
 
+export const quote = (...blocks) =>
+  schema.nodes.blockquote.create(null, blocks);
+
+export const bulletList = (...items) =>
+  schema.nodes.bulletList.create(
+    null,
+    items.map((item) => schema.nodes.listItem.create(null, item)),
+  );
+
 /** A document of `texts`, one paragraph each. */
-export const paragraphs = (...texts) => doc(...texts.map((text) => paragraph(text)));
+export const paragraphs = (...texts) =>
+  doc(...texts.map((text) => paragraph(text)));
 
 /** An editor over `document` with the search extension. Destroy it after the test. */
 export function createSearchEditor(document) {

@@ -1,0 +1,172 @@
+import { MarkdownSerializerState } from "prosemirror-markdown";
+import { settleEmphasis } from "./emphasis.js";
+
+const WORD_CHARACTER = /[\p{L}\p{N}_]/u;
+
+function escapeSyntax(text) {
+  return text.replace(/[`*\\~[\]_]/g, (char, index) =>
+    char === "_" &&
+    WORD_CHARACTER.test(text[index - 1] ?? "") &&
+    WORD_CHARACTER.test(text[index + 1] ?? "")
+      ? char
+      : "\\" + char,
+  );
+}
+
+function escapeBlockStart(text) {
+  return text
+    .replace(/^(\+(?=\s|$)|-)/, "\\$&")
+    .replace(/^(\s*)(#{1,6})(\s|$)/, "$1\\$2$3")
+    .replace(/^(\s*\d+)([.)])(\s|$)/, "$1\\$2$3");
+}
+
+/** Block-start escapes plus "=", which could underline the lines above into a heading. */
+function escapeLineStart(text) {
+  return escapeBlockStart(text).replace(/^=/, "\\=");
+}
+
+/**
+ * Serializer state that collects its output in parts instead of one growing
+ * string: reading the end of a long concatenated string makes V8 copy all of
+ * it, which turned large blocks quadratic.
+ */
+export class MarkdownState extends MarkdownSerializerState {
+  constructor(nodes, marks, options) {
+    super(nodes, marks, options);
+    this.parts = [];
+    this.length = 0;
+    this.tail = "";
+    this.inSingleLine = false;
+    this.afterHardBreak = false;
+    // Emphasis spans of the inline content being rendered; `closedSpans` is
+    // null outside inline content.
+    this.segmentStart = 0;
+    this.openSpans = [];
+    this.closedSpans = null;
+    this.pendingSpan = null;
+  }
+
+  append(text) {
+    if (!text) return;
+    this.parts.push(text);
+    this.length += text.length;
+    this.tail = (this.tail + text.slice(-2)).slice(-2);
+  }
+
+  /** Replaces everything written since part `from` by `text`. */
+  replaceFrom(from, text) {
+    for (const part of this.parts.splice(from)) this.length -= part.length;
+    this.tail = this.parts.slice(-2).join("").slice(-2);
+    this.append(text);
+  }
+
+  result() {
+    return this.parts.join("");
+  }
+
+  atBlank() {
+    return this.length === 0 || this.tail.endsWith("\n");
+  }
+
+  ensureNewLine() {
+    if (!this.atBlank()) this.append("\n");
+  }
+
+  flushClose(size = 2) {
+    if (!this.closed) return;
+    if (!this.atBlank()) this.append("\n");
+    const emptyLine = this.delim.replace(/\s+$/, "") + "\n";
+    for (let i = 1; i < size; i++) this.append(emptyLine);
+    this.closed = null;
+  }
+
+  write(content) {
+    this.flushClose();
+    if (this.delim && this.atBlank()) this.append(this.delim);
+    if (content) this.append(content);
+  }
+
+  text(text, escape = true) {
+    const afterHardBreak = this.afterHardBreak;
+    this.afterHardBreak = false;
+    const lines = text.split("\n");
+    lines.forEach((line, index) => {
+      this.write();
+      if (!escape && line[0] === "[" && /(^|[^\\])!$/.test(this.tail)) {
+        this.replaceFrom(
+          this.parts.length - 1,
+          this.parts.at(-1).slice(0, -1) + "\\!",
+        );
+      }
+      this.recordDelimiter();
+      if (!escape) this.append(line);
+      else if (afterHardBreak && index === 0)
+        this.append(escapeLineStart(this.esc(line)));
+      else this.append(this.esc(line, this.atBlockStart));
+      if (index !== lines.length - 1) this.append("\n");
+    });
+  }
+
+  /** Marks the start of a line inside a textblock, whose text must not read as block syntax. */
+  startLine() {
+    this.afterHardBreak = true;
+  }
+
+  esc(text, startOfLine = false) {
+    const escaped = escapeSyntax(text);
+    return startOfLine ? escapeBlockStart(escaped) : escaped;
+  }
+
+  markString(mark, open, parent, index) {
+    const info = this.getMark(mark.type.name);
+    if (info.expelEnclosingWhitespace && this.closedSpans) {
+      this.pendingSpan = { open, delimiter: info.open };
+    }
+    return super.markString(mark, open, parent, index);
+  }
+
+  recordDelimiter() {
+    const pending = this.pendingSpan;
+    if (!pending) return;
+    this.pendingSpan = null;
+    const position = this.length - this.segmentStart;
+    if (pending.open) {
+      this.openSpans.push({ delimiter: pending.delimiter, start: position });
+    } else {
+      this.closedSpans.push({ ...this.openSpans.pop(), end: position });
+    }
+  }
+
+  renderInline(parent, fromBlockStart = true) {
+    const firstPart = this.parts.length;
+    this.segmentStart = this.length;
+    this.closedSpans = [];
+    super.renderInline(parent, fromBlockStart);
+    const spans = this.closedSpans;
+    this.closedSpans = null;
+    this.openSpans = [];
+    if (spans.length) {
+      this.replaceFrom(
+        firstPart,
+        settleEmphasis(this.parts.slice(firstPart).join(""), spans),
+      );
+    }
+  }
+
+  /** Runs `render` for content that must stay on one line, where hard breaks become `br` elements. */
+  renderSingleLine(render) {
+    this.inSingleLine = true;
+    render();
+    this.inSingleLine = false;
+  }
+
+  /** Renders the inline content of a table cell's block, with "|" escaped. */
+  renderCell(block) {
+    const firstPart = this.parts.length;
+    this.renderSingleLine(() => this.renderInline(block));
+    this.replaceFrom(
+      firstPart,
+      this.parts.slice(firstPart).join("").replace(/\|/g, "\\|"),
+    );
+  }
+}
