@@ -4,11 +4,14 @@
 // beside a bare ProseMirror view over the same schema and document in the same run.
 //
 //   node bench/editor.mjs --out bench/results/editor.json [--runs 5]
-import { mkdir, writeFile } from "node:fs/promises";
-import path from "node:path";
 import { parseArgs } from "node:util";
-import { createSandbox, launch, waitForPath } from "../tests/e2e/support/app.js";
-import { generateDocument } from "./support/generate-document.mjs";
+import {
+  leaveBenchSpace,
+  mediansOf,
+  openBenchSpace,
+  withGeneratedSpace,
+  writeResults,
+} from "./support/bench-space.mjs";
 
 const SIZES = [
   { label: "256 KB", bytes: 256 * 1024 },
@@ -27,27 +30,6 @@ const { values } = parseArgs({
   options: { out: { type: "string" }, runs: { type: "string", default: "5" } },
 });
 const runs = Number(values.runs);
-
-const median = (numbers) => {
-  const sorted = [...numbers].sort((a, b) => a - b);
-  const middle = Math.floor(sorted.length / 2);
-  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
-};
-
-// From a client-side navigation to the space until its editor is editable and holds the document.
-const MEASURE_OPEN = `
-  const [href, done] = arguments;
-  const start = performance.now();
-  const link = Object.assign(document.createElement("a"), { href });
-  document.body.append(link);
-  link.click();
-  link.remove();
-  const check = () => {
-    const root = document.querySelector(".tiptap[contenteditable=true]");
-    if (root?.editor && root.childElementCount > 1) return done(performance.now() - start);
-    requestAnimationFrame(check);
-  };
-  requestAnimationFrame(check);`;
 
 // Everything else runs inside the page on the open editor and on a bare ProseMirror view built
 // from the same classes and schema; each figure is one timed call.
@@ -109,32 +91,17 @@ const MEASURE_STEPS = `
   requestAnimationFrame(next);`;
 
 async function measure(size) {
-  const sandbox = await createSandbox();
-  await mkdir(sandbox.spaces, { recursive: true });
-  await writeFile(
-    path.join(sandbox.spaces, "Bench.json"),
-    JSON.stringify(generateDocument(size.bytes)),
-  );
-  const app = await launch(sandbox);
-  const samples = [];
-  try {
-    await app.driver.manage().setTimeouts({ script: 120000 });
-    await waitForPath(app.driver, "/spaces", 30000);
+  const samples = await withGeneratedSpace(size.bytes, async (driver) => {
+    const taken = [];
     for (let run = 0; run < runs; run++) {
-      const open = await app.driver.executeAsyncScript(MEASURE_OPEN, "/spaces/open?path=Bench");
-      const steps = await app.driver.executeAsyncScript(MEASURE_STEPS);
-      samples.push({ open, ...steps });
-      await app.driver.executeScript("history.back()");
-      await waitForPath(app.driver, "/spaces", 30000);
+      const open = await openBenchSpace(driver);
+      const steps = await driver.executeAsyncScript(MEASURE_STEPS);
+      taken.push({ open, ...steps });
+      await leaveBenchSpace(driver);
     }
-  } finally {
-    await app.quit();
-    await sandbox.remove();
-  }
-  const medians = Object.fromEntries(
-    Object.keys(samples[0]).map((key) => [key, median(samples.map((sample) => sample[key]))]),
-  );
-  return { size: size.label, bytes: size.bytes, medians, samples };
+    return taken;
+  });
+  return { size: size.label, bytes: size.bytes, medians: mediansOf(samples), samples };
 }
 
 const results = [];
@@ -147,8 +114,7 @@ for (const size of SIZES) {
   console.log(`${size.label} (ms, medians of ${runs}): ${line}`);
 }
 if (values.out) {
-  await mkdir(path.dirname(values.out), { recursive: true });
-  await writeFile(values.out, JSON.stringify(results, null, 2));
+  await writeResults(values.out, results);
 }
 
 const [, oneMB, twoMB] = results.map((result) => result.medians);

@@ -17,3 +17,5 @@ fi
 node bench/startup.mjs --floor "$floor_binary" --vellumar build/vellumar \
   --out bench/results/startup.json "$@"
 node bench/spaces-list.mjs --out bench/results/spaces-list.json
+node bench/autosave.mjs --out bench/results/autosave.json
+node bench/search.mjs --out bench/results/search.json

@@ -219,13 +219,15 @@ describe("the editor", () => {
 
     // From the top, the caret moves down line by line; once it passes the middle the window
     // follows it.
-    await driver.findElement(By.css(".tiptap")).click();
-    await driver
-      .actions()
-      .keyDown(Key.CONTROL)
-      .sendKeys(Key.HOME)
-      .keyUp(Key.CONTROL)
-      .perform();
+    await eventually(async () => {
+      await driver
+        .actions()
+        .keyDown(Key.CONTROL)
+        .sendKeys(Key.HOME)
+        .keyUp(Key.CONTROL)
+        .perform();
+      assert.equal((await caret()).line, "Line 1");
+    });
     const downs = Array(20).fill(Key.ARROW_DOWN);
     await driver
       .actions()

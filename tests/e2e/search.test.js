@@ -35,6 +35,34 @@ const DOCUMENT = {
   ],
 };
 
+// So many matches of "entry" that the editor only highlights those in and near the window.
+const LONG_SPACE_NAME = "Long list";
+const LONG_SPACE_PATH = `/spaces/open?path=${encodeURIComponent(LONG_SPACE_NAME)}`;
+const LONG_DOCUMENT = {
+  type: "doc",
+  content: Array.from({ length: 1500 }, (_, i) =>
+    paragraph(`Entry ${i + 1} of the long list`),
+  ),
+};
+
+/**
+ * The paragraphs of the editor inside the window, as the number of them and how many of those
+ * show no highlighted match.
+ */
+function paragraphsOnScreen(driver) {
+  return driver.executeScript(`
+    const onScreen = [...document.querySelectorAll(".tiptap p")].filter((element) => {
+      const rect = element.getBoundingClientRect();
+      return rect.bottom > 0 && rect.top < window.innerHeight;
+    });
+    return {
+      count: onScreen.length,
+      plain: onScreen.filter(
+        (element) => !element.querySelector(".search-match, .search-match-active"),
+      ).length,
+    };`);
+}
+
 /** What the user sees of the search: the panel, its counter and the highlighted matches. */
 function readSearch(driver) {
   return driver.executeScript(`
@@ -97,6 +125,10 @@ describe("searching in a space", () => {
       path.join(sandbox.spaces, `${SPACE_NAME}.json`),
       JSON.stringify(DOCUMENT),
     );
+    await writeFile(
+      path.join(sandbox.spaces, `${LONG_SPACE_NAME}.json`),
+      JSON.stringify(LONG_DOCUMENT),
+    );
     app = await launch(sandbox);
     await waitForPath(app.driver, "/spaces");
   });
@@ -107,8 +139,8 @@ describe("searching in a space", () => {
   });
 
   /** Opens the space and waits until its editor can be typed into. */
-  async function openSpace() {
-    await app.driver.get(`${origin}${SPACE_PATH}`);
+  async function openSpace(spacePath = SPACE_PATH) {
+    await app.driver.get(`${origin}${spacePath}`);
     await app.driver.wait(
       () =>
         app.driver.executeScript(
@@ -240,5 +272,44 @@ describe("searching in a space", () => {
     await app.driver.findElement(By.css(".tiptap")).click();
     await press(app.driver, Key.ESCAPE);
     await waitForPath(app.driver, "/spaces");
+  });
+
+  test("in a long space the matches on screen are highlighted wherever the window is scrolled", async () => {
+    await openSpace(LONG_SPACE_PATH);
+    await openPanel();
+    await typeQuery("entry");
+    await expectSearch(app.driver, { counter: "1 / 1500", active: ["Entry"] });
+    const expectAllHighlighted = () =>
+      eventually(async () => {
+        const seen = await paragraphsOnScreen(app.driver);
+        assert.ok(seen.count > 5, `paragraphs on screen: ${seen.count}`);
+        assert.equal(seen.plain, 0, "paragraphs on screen without a highlight");
+      }, 3000);
+    await expectAllHighlighted();
+
+    await app.driver.executeScript(
+      "window.scrollTo(0, document.body.scrollHeight / 2)",
+    );
+    await expectAllHighlighted();
+    await app.driver.executeScript(
+      "window.scrollTo(0, document.body.scrollHeight)",
+    );
+    await expectAllHighlighted();
+
+    await app.driver.findElement(By.css(FIELD)).click();
+    await pressChord(app.driver, Key.SHIFT, Key.ENTER);
+    await expectSearch(app.driver, {
+      counter: "1500 / 1500",
+      active: ["Entry"],
+    });
+    await press(app.driver, Key.ENTER);
+    await expectSearch(app.driver, { counter: "1 / 1500", active: ["Entry"] });
+    await eventually(
+      async () => assert.ok((await activeMatchOffCentre(app.driver)) < 30),
+      5000,
+    );
+    await expectAllHighlighted();
+    await press(app.driver, Key.ESCAPE);
+    await expectSearch(app.driver, { open: false, matches: 0, active: [] });
   });
 });

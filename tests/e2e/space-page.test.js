@@ -305,6 +305,15 @@ describe("the space page", () => {
         "50% + 🚀",
       ),
     );
+    await eventually(async () =>
+      assert.deepEqual(
+        await app.driver.findElements(
+          By.css('input[placeholder="Rename space ..."]'),
+        ),
+        [],
+        "the menu closes after the rename",
+      ),
+    );
     const files = await readdir(sandbox.spaces);
     assert.ok(files.includes("50% + 🚀.json"));
     assert.ok(!files.includes("100% + 🎉.json"));

@@ -1,6 +1,7 @@
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
-import { mkdir } from "node:fs/promises";
+import { mkdir, writeFile } from "node:fs/promises";
+import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { By } from "selenium-webdriver";
 import {
@@ -44,6 +45,9 @@ describe("pages and shells", () => {
   before(async () => {
     sandbox = await createSandbox();
     await mkdir(sandbox.spaces, { recursive: true });
+    for (const name of ["x", "a+b%c", "1+2"]) {
+      await writeFile(path.join(sandbox.spaces, `${name}.json`), "");
+    }
     app = await launch(sandbox);
     await waitForPath(app.driver, "/spaces");
   });
@@ -59,7 +63,7 @@ describe("pages and shells", () => {
       ["1+2", "1+2"],
     ]) {
       await app.driver.get(`${origin}/spaces/open?path=${query}`);
-      await waitForText(app.driver, "#space-name", name);
+      await waitForText(app.driver, ".space-name", name);
       const url = new URL(await app.driver.getCurrentUrl());
       assert.equal(url.pathname, "/spaces/open");
     }

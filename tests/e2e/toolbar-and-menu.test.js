@@ -139,6 +139,16 @@ async function selectAll(driver) {
   await pressChord(driver, Key.CONTROL, "a");
 }
 
+async function pauseThenSelectAll(driver) {
+  await new Promise((resolve) => setTimeout(resolve, 600));
+  await selectAll(driver);
+}
+
+/** Puts the text caret inside the editor's first paragraph. */
+async function placeCaret(driver) {
+  await driver.findElement(By.css(".ProseMirror p")).click();
+}
+
 /** What the system clipboard holds, pasted into a scratch text area. */
 async function pasteClipboard(driver) {
   await driver.executeScript(`
@@ -214,51 +224,65 @@ describe("the formatting toolbar and the space menu", () => {
     );
     assert.deepEqual(buttons, TOOLBAR);
 
-    await selectAll(app.driver);
+    // Each step: how the text is selected first, the button, the markup it gives, and the buttons
+    // then shown selected (not checked after undo and redo, which move the selection).
+    const LIST =
+      '<ul class="tight" data-tight="true"><li><p style="text-align: left;"><strong>plain words</strong></p></li></ul>';
+    const CLEARED = "<p>plain words</p>";
     const steps = [
-      ["Bold", "<p><strong>plain words</strong></p>", ["Paragraph", "Bold"]],
       [
+        selectAll,
+        "Bold",
+        "<p><strong>plain words</strong></p>",
+        ["Paragraph", "Bold"],
+      ],
+      [
+        null,
         "Heading 2",
         "<h2><strong>plain words</strong></h2>",
         ["Heading 2", "Bold"],
       ],
       [
+        null,
         "Heading 2",
         "<p><strong>plain words</strong></p>",
         ["Paragraph", "Bold"],
       ],
       [
+        null,
         "Align Left",
         '<p style="text-align: left;"><strong>plain words</strong></p>',
         ["Paragraph", "Bold", "Align Left"],
       ],
       [
+        placeCaret,
         "Bullet List",
-        '<ul class="tight" data-tight="true"><li><p style="text-align: left;"><strong>plain words</strong></p></li></ul>',
+        LIST,
         ["Paragraph", "Bold", "Bullet List", "Align Left"],
       ],
-      [
-        "Clear Formatting",
-        '<p style="text-align: left;">plain words</p>',
-        ["Paragraph", "Align Left"],
-      ],
-      [
-        "Undo",
-        '<ul class="tight" data-tight="true"><li><p style="text-align: left;"><strong>plain words</strong></p></li></ul>',
-        ["Paragraph", "Bold", "Bullet List", "Align Left"],
-      ],
+      // Changes less than half a second apart are undone together.
+      [pauseThenSelectAll, "Clear Formatting", CLEARED, ["Paragraph"]],
+      [null, "Undo", LIST, null],
+      [null, "Redo", CLEARED, null],
     ];
-    for (const [title, html, selected] of steps) {
+    for (const [select, title, html, selected] of steps) {
+      await select?.(app.driver);
       await clickToolbarButton(app.driver, title);
-      await eventually(async () =>
-        assert.deepEqual(await readEditor(app.driver), { html, selected }),
-      );
+      await eventually(async () => {
+        const state = await readEditor(app.driver);
+        assert.equal(state.html, html, title);
+        if (selected) assert.deepEqual(state.selected, selected, title);
+      });
     }
 
+    await selectAll(app.driver);
+    await eventually(async () =>
+      assert.deepEqual((await readEditor(app.driver)).selected, ["Paragraph"]),
+    );
     const look = await app.driver.executeScript(`
       const style = (title) => getComputedStyle(document.querySelector('.toolbar button[title="' + title + '"]'));
       return {
-        selected: [style("Bold").backgroundColor, style("Bold").color],
+        selected: [style("Paragraph").backgroundColor, style("Paragraph").color],
         plain: [style("Italic").backgroundColor, style("Italic").color],
       };`);
     assert.deepEqual(look, {

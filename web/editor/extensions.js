@@ -12,7 +12,7 @@ import { withEditorListKeys } from "./commands/list-keys.js";
 import { InSpaceSearch } from "./search/in-space-search.js";
 import { isAllowedUri, shouldAutoLink } from "./commands/link-addresses.js";
 import { InitialViewAttributes } from "./performance/initial-view-attributes.js";
-import { VisibleEditScroll } from "./performance/visible-edit-scroll.js";
+import { ScrollAnchor } from "./performance/scroll-anchor.js";
 
 export const PLACEHOLDER_TEXT = "Write something ...";
 
@@ -51,6 +51,6 @@ export function createExtensions() {
     }),
     InSpaceSearch,
     InitialViewAttributes,
-    VisibleEditScroll,
+    ScrollAnchor,
   ];
 }

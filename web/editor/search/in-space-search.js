@@ -5,6 +5,15 @@ import { findMatches } from "./match-finder.js";
 import { EMPTY_MATCH_LIST, MatchList } from "./match-list.js";
 import { updateMatches } from "./match-update.js";
 import { buildDecorations, patchDecorations } from "./match-decorations.js";
+import {
+  decorationsToPaint,
+  paintsNearScreenOnly,
+} from "./visible-decorations.js";
+import {
+  createVisibleRangePlugin,
+  measureVisibleRange,
+  visibleRangeKey,
+} from "./visible-range.js";
 import "./search-match.css";
 
 export const inSpaceSearchKey = new PluginKey("inSpaceSearch");
@@ -119,6 +128,21 @@ function stateAfterEdit(previous, tr) {
 }
 
 function createSearchPlugin() {
+  // The view asks for the decorations on every update; they are made again only when the
+  // search or the range on screen has changed.
+  let painted = { search: null, range: null, decorations: DecorationSet.empty };
+  const decorationsOf = (state) => {
+    const search = readSearch(state);
+    const range = visibleRangeKey.getState(state);
+    if (search !== painted.search || range !== painted.range) {
+      painted = {
+        search,
+        range,
+        decorations: decorationsToPaint(search, range),
+      };
+    }
+    return painted.decorations;
+  };
   return new Plugin({
     key: inSpaceSearchKey,
     state: {
@@ -133,7 +157,7 @@ function createSearchPlugin() {
       },
     },
     props: {
-      decorations: (state) => readSearch(state).decorations,
+      decorations: decorationsOf,
     },
   });
 }
@@ -146,7 +170,7 @@ export const InSpaceSearch = Extension.create({
     return {
       setSearch:
         (query, index = 0) =>
-        ({ tr, state, dispatch }) => {
+        ({ tr, state, dispatch, view }) => {
           if (dispatch) {
             const current = readSearch(state);
             // The stored matches always belong to the current document, so a query that is
@@ -160,6 +184,11 @@ export const InSpaceSearch = Extension.create({
               index: normaliseIndex(index, matches.length),
               matches,
             });
+            // The range on screen may be out of date, as it is not followed without a search
+            // that needs it.
+            if (!tr.docChanged && paintsNearScreenOnly({ matches })) {
+              tr.setMeta(visibleRangeKey, measureVisibleRange(view));
+            }
           }
           return true;
         },
@@ -175,6 +204,11 @@ export const InSpaceSearch = Extension.create({
   },
 
   addProseMirrorPlugins() {
-    return [createSearchPlugin()];
+    return [
+      createSearchPlugin(),
+      createVisibleRangePlugin((state) =>
+        paintsNearScreenOnly(readSearch(state)),
+      ),
+    ];
   },
 });

@@ -9,6 +9,7 @@ import {
   bulletList,
   createSearchEditor,
   doc,
+  painted,
   paragraph,
   paragraphs,
   quote,
@@ -19,18 +20,6 @@ let editor;
 afterEach(() => editor?.destroy());
 
 const ranges = (matches) => [...matches].map(({ from, to }) => [from, to]);
-
-/** The painted decorations as [from, to, class], in a fixed order. */
-function painted(decorations) {
-  return decorations
-    .find()
-    .map((decoration) => [
-      decoration.from,
-      decoration.to,
-      decoration.type.attrs.class,
-    ])
-    .sort((a, b) => a[0] - b[0] || a[1] - b[1] || a[2].localeCompare(b[2]));
-}
 
 /** What a search of the whole document would give for the editor's query and index. */
 function searchedFromScratch(state, index) {

@@ -49,3 +49,15 @@ export function createSearchEditor(document) {
     content: document.toJSON(),
   });
 }
+
+/** The decorations of `set` as [from, to, class], in a fixed order. */
+export function painted(set) {
+  return set
+    .find()
+    .map((decoration) => [
+      decoration.from,
+      decoration.to,
+      decoration.type.attrs.class,
+    ])
+    .sort((a, b) => a[0] - b[0] || a[1] - b[1] || a[2].localeCompare(b[2]));
+}

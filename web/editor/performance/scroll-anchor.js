@@ -1,0 +1,108 @@
+import { Extension } from "@tiptap/core";
+
+// An element this far above the viewport's top still serves as the anchor,
+// as in ProseMirror's own search.
+const ANCHOR_TOLERANCE_PX = 20;
+
+/**
+ * The element that keeps its place on the screen across an update: the
+ * first one, from the top, that starts at most the tolerance above `top`.
+ * The search goes down level by level from `root` into the element that
+ * reaches over `top`, finding each level's element by bisection, since the
+ * children of a block follow each other down the page. Null when no element
+ * starts below `top`.
+ */
+export function findScrollAnchor(root, top) {
+  const limit = top - ANCHOR_TOLERANCE_PX;
+  let parent = root;
+  for (;;) {
+    const { children } = parent;
+    let low = 0;
+    let high = children.length;
+    while (low < high) {
+      const middle = (low + high) >> 1;
+      if (children[middle].getBoundingClientRect().bottom > limit) {
+        high = middle;
+      } else {
+        low = middle + 1;
+      }
+    }
+    if (low === children.length) return elementAfter(parent, root);
+    const child = children[low];
+    if (child.getBoundingClientRect().top >= limit) return child;
+    parent = child;
+  }
+}
+
+function elementAfter(element, root) {
+  for (let node = element; node && node !== root; node = node.parentElement) {
+    if (node.nextElementSibling) return node.nextElementSibling;
+  }
+  return null;
+}
+
+function scrollStack(element) {
+  const stack = [];
+  for (let node = element; node instanceof Element; node = node.parentNode) {
+    stack.push({ node, top: node.scrollTop, left: node.scrollLeft });
+  }
+  return stack;
+}
+
+function storeScrollPosition(view) {
+  const viewportTop = Math.max(0, view.dom.getBoundingClientRect().top);
+  const anchor = findScrollAnchor(view.dom, viewportTop);
+  return {
+    anchor,
+    anchorTop: anchor?.getBoundingClientRect().top,
+    stack: scrollStack(view.dom),
+  };
+}
+
+function restoreScrollPosition({ anchor, anchorTop, stack }) {
+  const shift = anchor?.isConnected
+    ? anchor.getBoundingClientRect().top - anchorTop
+    : 0;
+  for (const { node, top, left } of stack) {
+    if (node.scrollTop !== top + shift) node.scrollTop = top + shift;
+    if (node.scrollLeft !== left) node.scrollLeft = left;
+  }
+}
+
+/**
+ * Keeps the page still across the editor's updates in engines without
+ * `overflow-anchor` (WebKit), in place of ProseMirror's own way, which
+ * finds the element to keep in place by hit-testing rows of the viewport
+ * before every update: each hit test takes time in proportion to the
+ * document, which made every key and caret move in a large document slow.
+ * The anchor here is found by bisection over the elements' positions.
+ * ProseMirror leaves the restore out when the editor's element has an
+ * `overflowAnchor` style property, which is set from just before the
+ * editor dispatches an update until the task ends.
+ */
+export const ScrollAnchor = Extension.create({
+  name: "scrollAnchor",
+
+  onBeforeCreate() {
+    const { editor } = this;
+    let stored = null;
+    editor.on("beforeTransaction", ({ nextState }) => {
+      stored = null;
+      // Transactions can come before the view is mounted.
+      const view = editor.editorView;
+      if (!view) return;
+      const { style } = view.dom;
+      delete style.overflowAnchor;
+      if ("overflowAnchor" in style) return;
+      style.overflowAnchor = "none";
+      queueMicrotask(() => delete style.overflowAnchor);
+      // ProseMirror scrolls to the selection instead.
+      if (nextState.scrollToSelection > view.state.scrollToSelection) return;
+      stored = storeScrollPosition(view);
+    });
+    editor.on("transaction", () => {
+      if (stored) restoreScrollPosition(stored);
+      stored = null;
+    });
+  },
+});
