@@ -1,6 +1,6 @@
 import { Editor } from "@tiptap/core";
 import { createExtensions } from "./extensions.js";
-import { readInitialContent } from "./initial-content.js";
+import { applyInitialContent } from "./initial-content.js";
 
 const editors = new Set();
 
@@ -23,12 +23,7 @@ export function openSpaceText(text) {
     extensions: createExtensions(),
     content: "",
     onBeforeCreate: ({ editor: created }) => {
-      const initial = readInitialContent(text, created.schema);
-      readable = initial.readable;
-      created.options.content =
-        typeof initial.content === "string" && initial.content !== ""
-          ? created.storage.markdown.parser.parse(initial.content)
-          : initial.content;
+      readable = applyInitialContent(created, text);
     },
   });
   editors.add(editor);

@@ -44,3 +44,18 @@ function documentFromJSON(value, schema) {
   }
   return schema.nodeFromJSON(value);
 }
+
+/**
+ * Gives a space file's text to an editor that is being created, and tells
+ * whether the text was readable. Call it from the editor's `onBeforeCreate`:
+ * the markdown extension has set up its parser by then, and the first
+ * document is not built yet, so the file is converted exactly once.
+ */
+export function applyInitialContent(editor, text) {
+  const initial = readInitialContent(text, editor.schema);
+  editor.options.content =
+    typeof initial.content === "string" && initial.content !== ""
+      ? editor.storage.markdown.parser.parse(initial.content)
+      : initial.content;
+  return initial.readable;
+}
