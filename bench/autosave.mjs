@@ -1,12 +1,15 @@
 // Autosave benchmark in the real program, typing in generated spaces of 1 MB and 2 MB:
-// - the cost of one save as the page makes it: serialising the document (getJSON, of which
-//   toJSON, and JSON.stringify), encoding the bridge's message, handing it to the channel
+// - the cost of one save as the page makes it: serialising the document (from the timer until
+//   the text is ready; of it, getJSON as toJSON), encoding the bridge's message, handing it to the channel
 //   (postMessage), the host's write round trip, and the time the page's main thread is held by
 //   the save; beside them the same serialisation and write called directly, and a write of one
 //   byte (the round trip's fixed cost);
 // - whether typing stalls while a save runs: bursts of keystrokes every 16 ms for 400 ms, one
-//   starting when a save's 500 ms pause has run out and one with no save due, each keystroke
-//   timed (transaction dispatch and forced layout) along with the gaps between animation frames.
+//   starting when a save's 500 ms pause has run out and one with no save due. Each keystroke is
+//   timed (transaction dispatch and forced layout), and so is its wait: how long it waited for
+//   the main thread once it was due and the one before it was done; the first keystroke of the
+//   burst under a save waits for the save's own work. Beside them, the longest gap between
+//   animation frames.
 //
 //   node bench/autosave.mjs --out bench/results/autosave.json [--runs 5]
 import { parseArgs } from "node:util";
@@ -32,10 +35,11 @@ const { values } = parseArgs({
 });
 const runs = Number(values.runs);
 
-// Runs inside the page. The page's own saves are observed by wrapping the editor's getJSON (a
-// save starts there), JSON.stringify (the document's text, then the bridge's message around it)
-// and the host channel's postMessage (the write leaves there, and its answer ends the host's
-// round trip); the wrappers are removed at the end.
+// Runs inside the page. The page's own saves are observed by wrapping setTimeout (a save starts
+// when the 500 ms timer runs out), the editor's getJSON (the document as objects), JSON.stringify
+// (the bridge's message, encoded once the document's text is ready) and the host channel's
+// postMessage (the write leaves there, and its answer ends the host's round trip); the wrappers
+// are removed at the end.
 const MEASURE_AUTOSAVE = `
   const [rounds, spaceFile, done] = arguments;
   const AUTOSAVE_DELAY_MS = 500;
@@ -46,7 +50,8 @@ const MEASURE_AUTOSAVE = `
   const view = editor.view;
   const channel = window.webkit.messageHandlers.host;
   const now = () => performance.now();
-  const wait = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+  const setTimer = window.setTimeout;
+  const wait = (ms) => new Promise((resolve) => setTimer(resolve, ms));
 
   const directSaves = async () => {
     const measured = [];
@@ -74,31 +79,40 @@ const MEASURE_AUTOSAVE = `
   // Called once when the next save starts, in the middle of it.
   let onSaveStart = null;
   const observeSaves = () => {
+    window.setTimeout = function (callback, delay, ...rest) {
+      if (delay !== AUTOSAVE_DELAY_MS) return setTimer.call(this, callback, delay, ...rest);
+      return setTimer.call(this, function (...args) {
+        const start = now();
+        serialising = { start };
+        if (onSaveStart) {
+          const notify = onSaveStart;
+          onSaveStart = null;
+          notify(start);
+        }
+        return callback.apply(this, args);
+      }, delay, ...rest);
+    };
     const getJSON = editor.getJSON;
     editor.getJSON = function () {
-      const start = now();
       const json = getJSON.call(this);
-      serialising = { start, built: now(), json };
-      if (onSaveStart) {
-        const notify = onSaveStart;
-        onSaveStart = null;
-        notify(start);
-      }
+      if (serialising) Object.assign(serialising, { built: now(), json });
       return json;
     };
     const stringify = JSON.stringify;
     JSON.stringify = function (value, ...options) {
       const start = now();
       const text = stringify.call(this, value, ...options);
-      if (serialising && value === serialising.json) serialising.stringified = now();
-      else if (serialising && isWriteMessage(text)) serialising.encoding = now() - start;
+      if (serialising && isWriteMessage(text)) Object.assign(serialising, { encodingStart: start, encoded: now() });
       return text;
     };
     const postMessage = channel.postMessage;
     channel.postMessage = function (message) {
       if (!isWriteMessage(message)) return postMessage.call(this, message);
       const sent = now();
-      const save = { start: sent, built: sent, stringified: sent, encoding: 0, ...serialising, sent };
+      const save = { start: sent, ...serialising, sent };
+      save.encodingStart ??= sent;
+      save.encoded ??= sent;
+      save.built ??= save.start;
       delete save.json;
       serialising = null;
       const answer = postMessage.call(this, message);
@@ -112,6 +126,7 @@ const MEASURE_AUTOSAVE = `
     };
     return () => {
       JSON.stringify = stringify;
+      window.setTimeout = setTimer;
       delete editor.getJSON;
       delete channel.postMessage;
     };
@@ -160,14 +175,16 @@ const MEASURE_AUTOSAVE = `
     const next = () => {
       keys.push({ due: dueAt(keys.length), ...keystroke() });
       if (keys.length === KEYS_PER_BURST) return resolve(keys);
-      setTimeout(next, Math.max(0, dueAt(keys.length) - now()));
+      setTimer(next, Math.max(0, dueAt(keys.length) - now()));
     };
-    setTimeout(next, Math.max(0, firstDue - now()));
+    setTimer(next, Math.max(0, firstDue - now()));
   });
 
   // How long a keystroke waited for the main thread once it was due and the one before was done.
   const keyWait = (key, index, keys) =>
     key.start - Math.max(key.due, index === 0 ? key.due : keys[index - 1].end);
+
+  const middle = (numbers) => numbers.sort((a, b) => a - b)[Math.floor(numbers.length / 2)];
 
   const summarise = async (keys, prefix) => {
     await wait(50);
@@ -175,6 +192,8 @@ const MEASURE_AUTOSAVE = `
     const to = keys.at(-1).end;
     return {
       [prefix + "Keystroke"]: Math.max(...keys.map((key) => key.end - key.start)),
+      [prefix + "KeystrokeMedian"]: middle(keys.map((key) => key.end - key.start)),
+      [prefix + "FirstKeyWait"]: keyWait(keys[0], 0, keys),
       [prefix + "KeyWait"]: Math.max(...keys.map(keyWait)),
       [prefix + "FrameGap"]: longestFrameGap(from, to),
     };
@@ -185,9 +204,9 @@ const MEASURE_AUTOSAVE = `
     keys.map((key) => [key.due, key.start, key.end].map((time) => Math.round(time - origin)));
 
   const saveFigures = (save) => ({
-    serialise: save.stringified - save.start,
+    serialise: save.encodingStart - save.start,
     toJSON: save.built - save.start,
-    encodeMessage: save.encoding,
+    encodeMessage: save.encoded - save.encodingStart,
     postMessage: save.posted - save.sent,
     hostRoundTrip: save.answered - save.sent,
     mainThreadHeld: save.posted - save.start,
@@ -252,14 +271,11 @@ const SAVE_FIGURES = [
   "total",
 ];
 const DIRECT_FIGURES = ["serialise", "write", "smallWrite"];
-const TYPING_FIGURES = [
-  "noSaveKeystroke",
-  "noSaveKeyWait",
-  "noSaveFrameGap",
-  "duringSaveKeystroke",
-  "duringSaveKeyWait",
-  "duringSaveFrameGap",
-];
+const TYPING_FIGURES = ["noSave", "duringSave"].flatMap((prefix) =>
+  ["Keystroke", "KeystrokeMedian", "FirstKeyWait", "KeyWait", "FrameGap"].map(
+    (figure) => prefix + figure,
+  ),
+);
 
 const pick = (figures, keys) =>
   Object.fromEntries(keys.map((key) => [key, figures[key]]));
@@ -326,7 +342,9 @@ console.log(
     `main thread held by a save ${save.mainThreadHeld.toFixed(0)} / ` +
     `${twoMB.save.mainThreadHeld.toFixed(0)} ms; at 1 MB / 2 MB, longest keystroke during saves ` +
     `${both("duringSaveKeystroke", 1)} ms (target < ${TARGETS.keystrokeDuringSave}; with no save ` +
-    `${both("noSaveKeystroke", 1)}), longest wait of a keystroke ${both("duringSaveKeyWait")} ms ` +
+    `${both("noSaveKeystroke", 1)}), a keystroke due as a save starts waits ` +
+    `${both("duringSaveFirstKeyWait")} ms (with no save ${both("noSaveFirstKeyWait")}), ` +
+    `longest wait of a keystroke ${both("duringSaveKeyWait")} ms ` +
     `(with no save ${both("noSaveKeyWait")}), longest frame gap ${both("duringSaveFrameGap")} ms ` +
     `(with no save ${both("noSaveFrameGap")})`,
 );

@@ -9,7 +9,7 @@ import {
 } from "../../tests/e2e/support/app.js";
 import { generateDocument } from "./generate-document.mjs";
 
-export const BENCH_SPACE = "Bench";
+const BENCH_SPACE = "Bench";
 export const BENCH_SPACE_FILE = `Vellumar/Spaces/${BENCH_SPACE}.json`;
 const BENCH_SPACE_HREF = `/spaces/open?path=${BENCH_SPACE}`;
 

@@ -1,11 +1,13 @@
+import { documentText } from "$editor/document-text.js";
+
 export const AUTOSAVE_DELAY_MS = 500;
 
 /**
  * The compact JSON text of an editor's document, as space files hold it.
- * @param {{ getJSON: () => unknown }} editor
+ * @param {{ state: { doc: import("@tiptap/pm/model").Node } }} editor
  */
 export function serializeDocument(editor) {
-  return JSON.stringify(editor.getJSON());
+  return documentText(editor.state.doc);
 }
 
 /**
@@ -17,7 +19,7 @@ export function serializeDocument(editor) {
  * @param {number} [delayMs]
  */
 export function createAutosave(writer, delayMs = AUTOSAVE_DELAY_MS) {
-  /** @type {{ timer: ReturnType<typeof setTimeout>, file: T, editor: { getJSON: () => unknown } } | null} */
+  /** @type {{ timer: ReturnType<typeof setTimeout>, file: T, editor: { state: { doc: import("@tiptap/pm/model").Node } } } | null} */
   let waiting = null;
 
   /** Hands the waiting save, if any, to the writer at once. */
@@ -35,7 +37,7 @@ export function createAutosave(writer, delayMs = AUTOSAVE_DELAY_MS) {
     /**
      * Starts the pause again after a change of `editor`'s document.
      * @param {T} file
-     * @param {{ getJSON: () => unknown }} editor
+     * @param {{ state: { doc: import("@tiptap/pm/model").Node } }} editor
      */
     schedule(file, editor) {
       if (waiting !== null) {

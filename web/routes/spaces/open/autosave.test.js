@@ -1,18 +1,31 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { Schema } from "@tiptap/pm/model";
 import { AUTOSAVE_DELAY_MS, createAutosave } from "./autosave.js";
+
+const schema = new Schema({
+  nodes: {
+    doc: { content: "block+" },
+    paragraph: { group: "block", content: "text*" },
+    text: {},
+  },
+});
 
 /** An editor stand-in whose document is a paragraph of `text`. */
 function editorWith(text) {
   return {
     text,
-    getJSON() {
-      return { type: "doc", content: [{ type: "paragraph", text: this.text }] };
+    get state() {
+      return {
+        doc: schema.node("doc", null, [
+          schema.node("paragraph", null, [schema.text(this.text)]),
+        ]),
+      };
     },
   };
 }
 
 const stored = (text) =>
-  `{"type":"doc","content":[{"type":"paragraph","text":"${text}"}]}`;
+  `{"type":"doc","content":[{"type":"paragraph","content":[{"type":"text","text":"${text}"}]}]}`;
 
 function recordingWriter() {
   const saves = [];
