@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The benchmarks (`make bench`, under Xvfb with a session bus): start-up time and peak memory
-# against a bare WebKitGTK window (the floor), then the spaces list with thousands of spaces.
+# against a bare WebKitGTK window (the floor), the spaces list with thousands of spaces, then the
+# editor, autosave and in-space search over generated spaces of up to 2 MB.
 # Extra arguments go to bench/startup.mjs (for example --runs 7).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,5 +18,6 @@ fi
 node bench/startup.mjs --floor "$floor_binary" --vellumar build/vellumar \
   --out bench/results/startup.json "$@"
 node bench/spaces-list.mjs --out bench/results/spaces-list.json
+node bench/editor.mjs --out bench/results/editor.json
 node bench/autosave.mjs --out bench/results/autosave.json
 node bench/search.mjs --out bench/results/search.json

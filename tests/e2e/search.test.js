@@ -304,10 +304,10 @@ describe("searching in a space", () => {
     });
     await press(app.driver, Key.ENTER);
     await expectSearch(app.driver, { counter: "1 / 1500", active: ["Entry"] });
-    await eventually(
-      async () => assert.ok((await activeMatchOffCentre(app.driver)) < 30),
-      5000,
-    );
+    await eventually(async () => {
+      const scrolled = await app.driver.executeScript("return window.scrollY");
+      assert.equal(scrolled, 0, "the window is not back at the first match");
+    }, 5000);
     await expectAllHighlighted();
     await press(app.driver, Key.ESCAPE);
     await expectSearch(app.driver, { open: false, matches: 0, active: [] });

@@ -184,9 +184,9 @@ export const InSpaceSearch = Extension.create({
               index: normaliseIndex(index, matches.length),
               matches,
             });
-            // The range on screen may be out of date, as it is not followed without a search
-            // that needs it.
-            if (!tr.docChanged && paintsNearScreenOnly({ matches })) {
+            // The range on screen is only followed while a search needs it, so it is measured
+            // afresh here.
+            if (!tr.docChanged && paintsNearScreenOnly(matches.length)) {
               tr.setMeta(visibleRangeKey, measureVisibleRange(view));
             }
           }
@@ -207,7 +207,7 @@ export const InSpaceSearch = Extension.create({
     return [
       createSearchPlugin(),
       createVisibleRangePlugin((state) =>
-        paintsNearScreenOnly(readSearch(state)),
+        paintsNearScreenOnly(readSearch(state).matches.length),
       ),
     ];
   },

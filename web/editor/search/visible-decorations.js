@@ -6,9 +6,9 @@ import { DecorationSet } from "@tiptap/pm/view";
 /** Up to this many matches the view gets all of their decorations. */
 export const ALL_DECORATIONS_LIMIT = 1000;
 
-/** Whether a search has so many matches that the view only gets those near the screen. */
-export const paintsNearScreenOnly = (search) =>
-  search.matches.length > ALL_DECORATIONS_LIMIT;
+/** Whether with this many matches the view only gets those near the screen. */
+export const paintsNearScreenOnly = (matchCount) =>
+  matchCount > ALL_DECORATIONS_LIMIT;
 
 /**
  * The part of `set` (positions relative to the start of its node's content) that covers any
@@ -52,7 +52,7 @@ function subset(set, from, to, activeFrom) {
  * @returns {DecorationSet}
  */
 export function decorationsToPaint(search, range) {
-  if (!paintsNearScreenOnly(search) || range === null) {
+  if (!paintsNearScreenOnly(search.matches.length) || range === null) {
     return search.decorations;
   }
   const active = search.matches.at(search.index);
