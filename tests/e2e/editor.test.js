@@ -1,6 +1,4 @@
 import assert from "node:assert/strict";
-import { mkdir, writeFile } from "node:fs/promises";
-import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { By, Key } from "selenium-webdriver";
 import {
@@ -9,6 +7,7 @@ import {
   launch,
   origin,
   saveScreenshot,
+  placeSpaces,
 } from "./support/app.js";
 
 const text = (value, marks) =>
@@ -125,15 +124,12 @@ describe("the editor", () => {
   let app;
   before(async () => {
     sandbox = await createSandbox();
-    await mkdir(sandbox.spaces, { recursive: true });
-    const spaces = { Kinds: KINDS, Short: SHORT, Long: LONG };
-    for (const [name, document] of Object.entries(spaces)) {
-      await writeFile(
-        path.join(sandbox.spaces, `${name}.json`),
-        JSON.stringify(document),
-      );
-    }
-    await writeFile(path.join(sandbox.spaces, "Empty.json"), "");
+    await placeSpaces(sandbox, {
+      Kinds: JSON.stringify(KINDS),
+      Short: JSON.stringify(SHORT),
+      Long: JSON.stringify(LONG),
+      Empty: "",
+    });
     app = await launch(sandbox);
   });
   after(async () => {

@@ -1,5 +1,5 @@
 import assert from "node:assert/strict";
-import { mkdir, readFile, readdir, writeFile } from "node:fs/promises";
+import { readFile, readdir } from "node:fs/promises";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { By, Key, until } from "selenium-webdriver";
@@ -8,6 +8,7 @@ import {
   eventually,
   launch,
   origin,
+  placeSpaces,
   waitForPath,
 } from "./support/app.js";
 
@@ -23,13 +24,6 @@ const documentOf = (...texts) =>
 
 const spaceUrlPath = (name) => `/spaces/open?path=${encodeURIComponent(name)}`;
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-async function placeSpaces(sandbox, spaces) {
-  await mkdir(sandbox.spaces, { recursive: true });
-  for (const [name, contents] of Object.entries(spaces)) {
-    await writeFile(path.join(sandbox.spaces, `${name}.json`), contents);
-  }
-}
 
 const readSpace = (sandbox, name) =>
   readFile(path.join(sandbox.spaces, `${name}.json`), "utf8");

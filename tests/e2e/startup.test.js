@@ -1,7 +1,6 @@
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
-import { mkdir, writeFile } from "node:fs/promises";
-import path from "node:path";
+import { mkdir } from "node:fs/promises";
 import { after, before, describe, test } from "node:test";
 import { By } from "selenium-webdriver";
 import {
@@ -11,6 +10,7 @@ import {
   programPath,
   waitForPath,
   waitForText,
+  placeSpaces,
 } from "./support/app.js";
 
 describe("starting the program", () => {
@@ -44,10 +44,7 @@ describe("pages and shells", () => {
   let app;
   before(async () => {
     sandbox = await createSandbox();
-    await mkdir(sandbox.spaces, { recursive: true });
-    for (const name of ["x", "a+b%c", "1+2"]) {
-      await writeFile(path.join(sandbox.spaces, `${name}.json`), "");
-    }
+    await placeSpaces(sandbox, { x: "", "a+b%c": "", "1+2": "" });
     app = await launch(sandbox);
     await waitForPath(app.driver, "/spaces");
   });

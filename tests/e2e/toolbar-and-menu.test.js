@@ -1,5 +1,5 @@
 import assert from "node:assert/strict";
-import { mkdir, readFile, writeFile } from "node:fs/promises";
+import { readFile } from "node:fs/promises";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { By, Key, error as webdriverErrors, until } from "selenium-webdriver";
@@ -9,6 +9,7 @@ import {
   launch,
   origin,
   waitForPath,
+  placeSpaces,
 } from "./support/app.js";
 
 const paragraph = (content) => ({
@@ -176,10 +177,7 @@ describe("the formatting toolbar and the space menu", () => {
 
   before(async () => {
     sandbox = await createSandbox();
-    await mkdir(sandbox.spaces, { recursive: true });
-    for (const [name, contents] of Object.entries(SPACES)) {
-      await writeFile(path.join(sandbox.spaces, `${name}.json`), contents);
-    }
+    await placeSpaces(sandbox, SPACES);
     app = await launch(sandbox);
     await waitForPath(app.driver, "/spaces");
   });

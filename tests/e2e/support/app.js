@@ -54,6 +54,14 @@ export async function createSandbox() {
   };
 }
 
+/** Writes space files into the sandbox's Spaces folder, from `{ name: contents }`. */
+export async function placeSpaces(sandbox, spaces) {
+  await mkdir(sandbox.spaces, { recursive: true });
+  for (const [name, contents] of Object.entries(spaces)) {
+    await writeFile(path.join(sandbox.spaces, `${name}.json`), contents);
+  }
+}
+
 /** Makes `script` the sandbox's default handler for http and https addresses. */
 export async function installFakeBrowser(sandbox) {
   const opened = path.join(sandbox.root, "opened.txt");
