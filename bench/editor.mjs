@@ -101,7 +101,12 @@ async function measure(size) {
     }
     return taken;
   });
-  return { size: size.label, bytes: size.bytes, medians: mediansOf(samples), samples };
+  return {
+    size: size.label,
+    bytes: size.bytes,
+    medians: mediansOf(samples),
+    samples,
+  };
 }
 
 const results = [];
@@ -119,7 +124,14 @@ if (values.out) {
 
 const [, oneMB, twoMB] = results.map((result) => result.medians);
 const growth = (key) => twoMB[key] / oneMB[key];
-const steps = ["open", "create", "markdown", "html", "serialise", "markdownInput"];
+const steps = [
+  "open",
+  "create",
+  "markdown",
+  "html",
+  "serialise",
+  "markdownInput",
+];
 console.log(
   `editor at 1 MB: opens in ${oneMB.open.toFixed(0)} ms (target < ${TARGETS.open1MB}), ` +
     `getMarkdown ${oneMB.markdown.toFixed(0)} ms (target < ${TARGETS.markdown1MB}); ` +

@@ -5,17 +5,14 @@
 //
 //   node bench/search.mjs --out bench/results/search.json [--runs 5]
 import assert from "node:assert/strict";
-import { mkdir, writeFile } from "node:fs/promises";
-import path from "node:path";
 import { parseArgs } from "node:util";
+import { eventually } from "../tests/e2e/support/app.js";
 import {
-  createSandbox,
-  eventually,
-  launch,
-  origin,
-  waitForPath,
-} from "../tests/e2e/support/app.js";
-import { generateDocument } from "./support/generate-document.mjs";
+  median,
+  openBenchSpace,
+  withGeneratedSpace,
+  writeResults,
+} from "./support/bench-space.mjs";
 
 const SIZES = [
   { label: "1 MB", bytes: 1024 * 1024 },
@@ -31,14 +28,6 @@ const { values } = parseArgs({
   options: { out: { type: "string" }, runs: { type: "string", default: "5" } },
 });
 const runs = Number(values.runs);
-
-const median = (numbers) => {
-  const sorted = [...numbers].sort((a, b) => a - b);
-  const middle = Math.floor(sorted.length / 2);
-  return sorted.length % 2
-    ? sorted[middle]
-    : (sorted[middle - 1] + sorted[middle]) / 2;
-};
 
 const FIELD = 'input[placeholder="Search ..."]';
 
@@ -130,27 +119,10 @@ async function openPanel(driver) {
   }, 20000);
 }
 
-async function measure(size) {
-  const sandbox = await createSandbox();
-  await mkdir(sandbox.spaces, { recursive: true });
-  await writeFile(
-    path.join(sandbox.spaces, "Bench.json"),
-    JSON.stringify(generateDocument(size.bytes)),
-  );
-  const app = await launch(sandbox);
-  try {
-    const { driver } = app;
+function measure(size) {
+  return withGeneratedSpace(size.bytes, async (driver) => {
     await driver.manage().setTimeouts({ script: 300000 });
-    await waitForPath(driver, "/spaces", 30000);
-    await driver.get(`${origin}/spaces/open?path=Bench`);
-    await driver.wait(
-      () =>
-        driver.executeScript(
-          "return document.querySelector('.tiptap[contenteditable=true]')?.editor != null",
-        ),
-      30000,
-      "the editor did not appear",
-    );
+    await openBenchSpace(driver);
     await openPanel(driver);
     const findLetter = await run(driver, MEASURE_FIND, LETTER_QUERY, runs);
     const find = await run(driver, MEASURE_FIND, QUERY, runs);
@@ -176,10 +148,7 @@ async function measure(size) {
         letterFindAndPaint: findLetter.times,
       },
     };
-  } finally {
-    await app.quit();
-    await sandbox.remove();
-  }
+  });
 }
 
 const results = [];
@@ -196,8 +165,7 @@ for (const size of SIZES) {
   );
 }
 if (values.out) {
-  await mkdir(path.dirname(values.out), { recursive: true });
-  await writeFile(values.out, JSON.stringify(results, null, 2));
+  await writeResults(values.out, results);
 }
 
 const [oneMB, twoMB] = results;

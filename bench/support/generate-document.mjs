@@ -6,17 +6,26 @@ const paragraph = (content, textAlign = null) => ({
   attrs: { textAlign },
   content,
 });
-const text = (value, marks) => (marks ? { type: "text", marks, text: value } : { type: "text", text: value });
+const text = (value, marks) =>
+  marks ? { type: "text", marks, text: value } : { type: "text", text: value };
 const link = (href) => ({
   type: "link",
-  attrs: { href, target: "_blank", rel: "noopener noreferrer nofollow", class: null },
+  attrs: {
+    href,
+    target: "_blank",
+    rel: "noopener noreferrer nofollow",
+    class: null,
+  },
 });
 const cell = (type, value) => ({
   type,
   attrs: { colspan: 1, rowspan: 1, colwidth: null },
   content: [paragraph([text(value)])],
 });
-const listItem = (value) => ({ type: "listItem", content: [paragraph([text(value)])] });
+const listItem = (value) => ({
+  type: "listItem",
+  content: [paragraph([text(value)])],
+});
 
 function section(index) {
   const n = String(index);
@@ -40,7 +49,11 @@ function section(index) {
     {
       type: "bulletList",
       attrs: { tight: true },
-      content: [listItem(`first point ${n}`), listItem("second point"), listItem("third point")],
+      content: [
+        listItem(`first point ${n}`),
+        listItem("second point"),
+        listItem("third point"),
+      ],
     },
     {
       type: "taskList",
@@ -50,7 +63,10 @@ function section(index) {
         content: [paragraph([text(checked ? "done task" : "open task")])],
       })),
     },
-    { type: "blockquote", content: [paragraph([text(`A quoted remark number ${n}.`)])] },
+    {
+      type: "blockquote",
+      content: [paragraph([text(`A quoted remark number ${n}.`)])],
+    },
     {
       type: "codeBlock",
       attrs: { language: "js" },
@@ -59,8 +75,14 @@ function section(index) {
     {
       type: "table",
       content: [
-        { type: "tableRow", content: [cell("tableHeader", "Name"), cell("tableHeader", "Value")] },
-        { type: "tableRow", content: [cell("tableCell", `row ${n}`), cell("tableCell", "42")] },
+        {
+          type: "tableRow",
+          content: [cell("tableHeader", "Name"), cell("tableHeader", "Value")],
+        },
+        {
+          type: "tableRow",
+          content: [cell("tableCell", `row ${n}`), cell("tableCell", "42")],
+        },
       ],
     },
     paragraph([text("A closing paragraph, aligned right.")], "right"),
