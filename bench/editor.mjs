@@ -51,7 +51,10 @@ const MEASURE_STEPS = `
     document.body.append(element);
     return element;
   };
+  // Each view gets the focus first, so both put the selection back into the page after the
+  // edit, as typing does.
   const typeOne = (view) => {
+    view.focus();
     const position = Math.floor(view.state.doc.content.size / 2);
     const selection = view.state.selection.constructor.near(view.state.doc.resolve(position));
     view.dispatch(view.state.tr.setSelection(selection));

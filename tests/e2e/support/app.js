@@ -270,7 +270,11 @@ export async function waitForText(driver, css, expected, timeoutMs = 5000) {
  * Saves what the X display shows of the window (at the top left, `width` by `height`) as a PNG.
  * WebDriver's own screenshot never returns when the web view renders without acceleration.
  */
-export function saveScreenshot(file, { width = 1000, height = 700 } = {}) {
+export async function saveScreenshot(
+  file,
+  { width = 1000, height = 700 } = {},
+) {
+  await mkdir(path.dirname(file), { recursive: true });
   return new Promise((resolve, reject) => {
     execFile(
       "import",
