@@ -45,8 +45,11 @@ const MEASURE_STEPS = `
     const result = action();
     return [performance.now() - start, result];
   };
+  // Both offscreen views sit in a container styled like the page's editor, so that the
+  // comparison measures the editor's own work and not the style sheet's.
   const host = () => {
     const element = document.createElement("div");
+    element.className = document.querySelector(".editor-content").className;
     element.style.cssText = "position:absolute;left:-10000px;top:0;width:800px";
     document.body.append(element);
     return element;
@@ -68,6 +71,7 @@ const MEASURE_STEPS = `
   const [create, created] = time(() => new EditorClass({ element: host(), extensions: editor.options.extensions, content: json }));
   const [createBare, bare] = time(() => new EditorView(host(), {
     state: EditorState.create({ schema: editor.schema, doc: editor.schema.nodeFromJSON(json) }),
+    attributes: { class: "tiptap" },
   }));
   const [markdown, text] = time(() => editor.storage.markdown.getMarkdown());
   const [html] = time(() => editor.getHTML());
@@ -75,6 +79,7 @@ const MEASURE_STEPS = `
   const [serialiseBare] = time(() => JSON.stringify(bare.state.doc.toJSON()));
   const [markdownInput, fromMarkdown] = time(() => new EditorClass({ element: host(), extensions: editor.options.extensions, content: text }));
   const typed = [];
+  const typedOffscreen = [];
   const typedBare = [];
   let round = 0;
   const next = () => {
@@ -85,9 +90,10 @@ const MEASURE_STEPS = `
       document.querySelectorAll("body > div[style*='-10000px']").forEach((element) => element.remove());
       const middle = (list) => list.sort((a, b) => a - b)[Math.floor(list.length / 2)];
       return done({ create, createBare, markdown, html, serialise, serialiseBare, markdownInput,
-        typed: middle(typed), typedBare: middle(typedBare) });
+        typed: middle(typed), typedOffscreen: middle(typedOffscreen), typedBare: middle(typedBare) });
     }
     typed.push(typeOne(editor.view));
+    typedOffscreen.push(typeOne(created.view));
     typedBare.push(typeOne(bare));
     requestAnimationFrame(() => setTimeout(next, 20));
   };
@@ -142,5 +148,6 @@ console.log(
     `(target <= ${TARGETS.growth}); typed character at 2 MB ${twoMB.typed.toFixed(1)} ms ` +
     `(target < ${TARGETS.typedCharacter2MB}); over bare ProseMirror at 2 MB: creation ` +
     `${(twoMB.create / twoMB.createBare).toFixed(2)}, typed character ` +
-    `${(twoMB.typed / twoMB.typedBare).toFixed(2)} (target <= ${TARGETS.overhead})`,
+    `${(twoMB.typedOffscreen / twoMB.typedBare).toFixed(2)} (target <= ${TARGETS.overhead}; ` +
+    `both offscreen in the editor's container)`,
 );
