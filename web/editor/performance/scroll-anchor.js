@@ -1,4 +1,5 @@
 import { Extension } from "@tiptap/core";
+import { firstIndexWhere } from "../first-index-where.js";
 
 // An element this far above the viewport's top still serves as the anchor,
 // as in ProseMirror's own search.
@@ -17,16 +18,10 @@ export function findScrollAnchor(root, top) {
   let parent = root;
   for (;;) {
     const { children } = parent;
-    let low = 0;
-    let high = children.length;
-    while (low < high) {
-      const middle = (low + high) >> 1;
-      if (children[middle].getBoundingClientRect().bottom > limit) {
-        high = middle;
-      } else {
-        low = middle + 1;
-      }
-    }
+    const low = firstIndexWhere(
+      children,
+      (child) => child.getBoundingClientRect().bottom > limit,
+    );
     if (low === children.length) return elementAfter(parent, root);
     const child = children[low];
     if (child.getBoundingClientRect().top >= limit) return child;

@@ -11,6 +11,7 @@ import {
   isBlankQuery,
 } from "./match-finder.js";
 import { CHUNK_SIZE, MatchList, toChunks } from "./match-list.js";
+import { firstIndexWhere } from "../first-index-where.js";
 
 /** @typedef {import("./match-finder.js").Match} Match */
 /** @typedef {{ from: number, to: number }} Range */
@@ -122,18 +123,6 @@ function insideWindows(match, windows, cursor) {
   return (
     window !== undefined && window.from <= match.from && match.to <= window.to
   );
-}
-
-/** The first index in `items` for which `isPast` holds, all later ones holding too. */
-function firstIndexWhere(items, isPast) {
-  let low = 0;
-  let high = items.length;
-  while (low < high) {
-    const middle = (low + high) >>> 1;
-    if (isPast(items[middle])) high = middle;
-    else low = middle + 1;
-  }
-  return low;
 }
 
 const isSmall = (chunk) =>

@@ -3,6 +3,7 @@
 // window scrolls or changes size or the document changes, but only while `isWatched` holds for
 // the editor state; between measurements it moves with the edits.
 import { Plugin, PluginKey } from "@tiptap/pm/state";
+import { firstIndexWhere } from "../first-index-where.js";
 
 /** @typedef {{ from: number, to: number }} Range */
 
@@ -10,18 +11,6 @@ export const visibleRangeKey = new PluginKey("inSpaceSearchVisibleRange");
 
 /** How far above and below the window the range reaches, in window heights. */
 const MARGIN_IN_WINDOWS = 1.5;
-
-/** The first index in `items` for which `isPast` holds, all later ones holding too. */
-function firstIndexWhere(items, isPast) {
-  let low = 0;
-  let high = items.length;
-  while (low < high) {
-    const middle = (low + high) >>> 1;
-    if (isPast(items[middle])) high = middle;
-    else low = middle + 1;
-  }
-  return low;
-}
 
 function rectOf(view, pos) {
   const dom = view.nodeDOM(pos);
