@@ -1,7 +1,5 @@
-import { writeTextFile } from "$host";
+import { exists, writeTextFile } from "$host";
 import { spaceFilePath } from "$storage/spaces.js";
-
-const BACKUP_SUFFIX = ".bak";
 
 /**
  * The file of one opened space. Saves carry this handle rather than a path,
@@ -27,12 +25,28 @@ export function renameSpaceFile(file, newName) {
 }
 
 /**
- * The backup beside a space file: its name ends in ".json.bak", so no
- * listing takes it for a space.
+ * The backups beside a space file: "<name>.json.bak", then "<name>.json.2.bak"
+ * and so on. Their names end in ".bak", so no listing takes them for spaces.
+ * @param {SpaceFile} file
+ * @param {number} copy
+ */
+export function backupPath(file, copy) {
+  return copy === 1 ? `${file.path}.bak` : `${file.path}.${copy}.bak`;
+}
+
+/**
+ * Copies the text the editor could not read to the first backup name not
+ * taken yet, so an earlier backup of the same space is never replaced.
  * @param {SpaceFile} file
  */
-export function backupPath(file) {
-  return `${file.path}${BACKUP_SUFFIX}`;
+async function keepUnreadableText(file) {
+  let copy = 1;
+  while (await exists(backupPath(file, copy))) {
+    copy += 1;
+  }
+  const backup = backupPath(file, copy);
+  await writeTextFile(backup, file.unreadableText);
+  return backup;
 }
 
 /**
@@ -47,8 +61,7 @@ export async function writeSpaceFile(file, text) {
     return;
   }
   if (file.unreadableText !== null) {
-    const backup = backupPath(file);
-    await writeTextFile(backup, file.unreadableText);
+    const backup = await keepUnreadableText(file);
     file.unreadableText = null;
     console.warn(
       `The space "${file.name}" could not be read as a document; its original text is kept in ${backup}`,

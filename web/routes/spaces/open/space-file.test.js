@@ -16,7 +16,9 @@ describe("writeSpaceFile", () => {
   });
 
   const written = () =>
-    fake.calls.map(({ args }) => [args.path, args.contents]);
+    fake.calls
+      .filter(({ op }) => op === "write_text_file")
+      .map(({ args }) => [args.path, args.contents]);
 
   it("writes the text over the space's file", async () => {
     fake = useFakeHost({ write_text_file: () => {} });
@@ -25,7 +27,7 @@ describe("writeSpaceFile", () => {
   });
 
   it("copies unreadable text beside the space before the first save only, under its current name", async () => {
-    fake = useFakeHost({ write_text_file: () => {} });
+    fake = useFakeHost({ exists: () => false, write_text_file: () => {} });
     vi.spyOn(console, "warn").mockImplementation(() => {});
     const file = createSpaceFile("Broken");
     file.unreadableText = '{"type":"mystery"}';
@@ -46,6 +48,7 @@ describe("writeSpaceFile", () => {
 
   it("leaves the unreadable file alone while its copy cannot be written", async () => {
     fake = useFakeHost({
+      exists: () => false,
       write_text_file: ({ path }) => {
         if (path.endsWith(".bak")) throw new Error("disk full");
       },
@@ -56,6 +59,27 @@ describe("writeSpaceFile", () => {
     await expect(writeSpaceFile(file, "{}")).rejects.toThrow("disk full");
     expect(written()).toEqual([["Vellumar/Spaces/Broken.json.bak", "[1]"]]);
     expect(file.unreadableText).toBe("[1]");
+  });
+
+  it("keeps an earlier backup and copies to the next free name", async () => {
+    const taken = new Set([
+      "Vellumar/Spaces/Broken.json.bak",
+      "Vellumar/Spaces/Broken.json.2.bak",
+    ]);
+    fake = useFakeHost({
+      exists: ({ path }) => taken.has(path),
+      write_text_file: () => {},
+    });
+    vi.spyOn(console, "warn").mockImplementation(() => {});
+    const file = createSpaceFile("Broken");
+    file.unreadableText = "[2]";
+
+    await writeSpaceFile(file, "{}");
+
+    expect(written()).toEqual([
+      ["Vellumar/Spaces/Broken.json.3.bak", "[2]"],
+      ["Vellumar/Spaces/Broken.json", "{}"],
+    ]);
   });
 
   it("writes nothing for a removed space", async () => {
