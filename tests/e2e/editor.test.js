@@ -239,6 +239,28 @@ describe("the editor", () => {
     });
   });
 
+  test("a click inside a selection leaves a caret where it lands", async () => {
+    const { driver } = app;
+    await openSpace(driver, "Short");
+    // The bold word's middle lies strictly inside the selection.
+    const boldWord = await driver.findElement(By.css(".tiptap p strong"));
+    const selectParagraph = `
+      const editor = document.querySelector(".tiptap").editor;
+      editor.chain().focus().setTextSelection({ from: 7, to: 15 }).run();
+      const { from, to } = editor.state.selection;
+      return [from, to];`;
+    assert.deepEqual(await driver.executeScript(selectParagraph), [7, 15]);
+    await boldWord.click();
+    const caret = await eventually(async () => {
+      const [from, to] = await driver.executeScript(
+        "const { from, to } = document.querySelector('.tiptap').editor.state.selection; return [from, to];",
+      );
+      assert.equal(from, to, "the selection was not collapsed");
+      return from;
+    });
+    assert.ok(caret > 7 && caret < 15, `caret at ${caret}`);
+  });
+
   test("copying in the editor puts the Markdown on the clipboard as text", async () => {
     const { driver } = app;
     await openSpace(driver, "Short");

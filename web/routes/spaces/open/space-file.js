@@ -30,7 +30,7 @@ export function renameSpaceFile(file, newName) {
  * @param {SpaceFile} file
  * @param {number} copy
  */
-export function backupPath(file, copy) {
+function backupPath(file, copy) {
   return copy === 1 ? `${file.path}.bak` : `${file.path}.${copy}.bak`;
 }
 
