@@ -1,5 +1,6 @@
-import { exists, mkdir, writeTextFile } from "$host";
+import { exists, writeTextFile } from "$host";
 import { PUBLIC_SPACES_DIRECTORY_PATH } from "$storage/directories.js";
+import { ensureDirectory } from "$storage/ensure-directory.js";
 import { spaceFilePath } from "$storage/spaces.js";
 import { seedDocumentText } from "../seed-document.js";
 
@@ -10,13 +11,6 @@ const PRODUCT_DIRECTORY_PATH = PUBLIC_SPACES_DIRECTORY_PATH.slice(
   0,
   PUBLIC_SPACES_DIRECTORY_PATH.lastIndexOf("/"),
 );
-
-/** @param {string} path */
-async function ensureDirectory(path) {
-  if (!(await exists(path))) {
-    await mkdir(path);
-  }
-}
 
 /**
  * Makes the documents, product and spaces directories when missing and writes the

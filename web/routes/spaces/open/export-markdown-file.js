@@ -1,12 +1,11 @@
 import {
-  exists,
   join,
-  mkdir,
   resolveDocumentDirectory,
   revealItemInDir,
   writeTextFile,
 } from "$host";
 import { PUBLIC_EXPORTS_DIRECTORY_PATH } from "$storage/directories.js";
+import { ensureDirectory } from "$storage/ensure-directory.js";
 
 /**
  * Writes the document as Markdown to `Vellumar/Exports/<space name>.md` and
@@ -21,9 +20,7 @@ export async function exportMarkdownFile(editor, spaceName) {
   }
   const fileName = `${spaceName}.md`;
   try {
-    if (!(await exists(PUBLIC_EXPORTS_DIRECTORY_PATH))) {
-      await mkdir(PUBLIC_EXPORTS_DIRECTORY_PATH);
-    }
+    await ensureDirectory(PUBLIC_EXPORTS_DIRECTORY_PATH);
     await writeTextFile(
       `${PUBLIC_EXPORTS_DIRECTORY_PATH}/${fileName}`,
       editor.storage.markdown.getMarkdown(),
