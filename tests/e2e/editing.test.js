@@ -1,6 +1,5 @@
 import assert from "node:assert/strict";
-import { mkdir, writeFile } from "node:fs/promises";
-import path from "node:path";
+import { mkdir } from "node:fs/promises";
 import { after, before, describe, test } from "node:test";
 import { By, Key } from "selenium-webdriver";
 import {
@@ -8,6 +7,7 @@ import {
   eventually,
   launch,
   origin,
+  placeSpaces,
   waitForPath,
 } from "./support/app.js";
 
@@ -99,7 +99,7 @@ describe("editing with the keyboard", () => {
     const contents = blocks.length
       ? JSON.stringify({ type: "doc", content: blocks })
       : "";
-    await writeFile(path.join(sandbox.spaces, `${name}.json`), contents);
+    await placeSpaces(sandbox, { [name]: contents });
     await openSpacePage(app.driver, name);
   }
 
@@ -254,7 +254,6 @@ describe("clicking in the editor", () => {
 
   before(async () => {
     sandbox = await createSandbox();
-    await mkdir(sandbox.spaces, { recursive: true });
     const text = (value, marks) => ({
       type: "text",
       text: value,
@@ -264,9 +263,8 @@ describe("clicking in the editor", () => {
       type: "link",
       attrs: { href: "https://example.com", target: "_blank" },
     };
-    await writeFile(
-      path.join(sandbox.spaces, "Clicks.json"),
-      JSON.stringify({
+    await placeSpaces(sandbox, {
+      Clicks: JSON.stringify({
         type: "doc",
         content: [
           { type: "paragraph", content: [text("first line")] },
@@ -281,7 +279,7 @@ describe("clicking in the editor", () => {
           },
         ],
       }),
-    );
+    });
     app = await launch(sandbox);
     await waitForPath(app.driver, "/spaces");
     await openSpacePage(app.driver, "Clicks");

@@ -1,6 +1,4 @@
 import assert from "node:assert/strict";
-import { mkdir, utimes, writeFile } from "node:fs/promises";
-import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { By, Key } from "selenium-webdriver";
 import {
@@ -8,6 +6,7 @@ import {
   eventually,
   launch,
   origin,
+  placeSpaceFiles,
   waitForPath,
 } from "./support/app.js";
 
@@ -57,13 +56,14 @@ describe("the quick switcher", () => {
   let app;
   before(async () => {
     sandbox = await createSandbox();
-    await mkdir(sandbox.spaces, { recursive: true });
     const now = Date.now() / 1000;
-    for (const [index, name] of NAMES_NEWEST_FIRST.entries()) {
-      const file = path.join(sandbox.spaces, `${name}.json`);
-      await writeFile(file, "");
-      await utimes(file, now - index * 60, now - index * 60);
-    }
+    await placeSpaceFiles(
+      sandbox,
+      NAMES_NEWEST_FIRST.map((name, index) => ({
+        file: `${name}.json`,
+        modified: now - index * 60,
+      })),
+    );
     app = await launch(sandbox);
     await waitForPath(app.driver, "/spaces");
   });

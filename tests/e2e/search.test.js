@@ -1,6 +1,4 @@
 import assert from "node:assert/strict";
-import { mkdir, writeFile } from "node:fs/promises";
-import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { By, Key } from "selenium-webdriver";
 import {
@@ -8,6 +6,7 @@ import {
   eventually,
   launch,
   origin,
+  placeSpaces,
   waitForPath,
 } from "./support/app.js";
 
@@ -120,15 +119,10 @@ describe("searching in a space", () => {
 
   before(async () => {
     sandbox = await createSandbox();
-    await mkdir(sandbox.spaces, { recursive: true });
-    await writeFile(
-      path.join(sandbox.spaces, `${SPACE_NAME}.json`),
-      JSON.stringify(DOCUMENT),
-    );
-    await writeFile(
-      path.join(sandbox.spaces, `${LONG_SPACE_NAME}.json`),
-      JSON.stringify(LONG_DOCUMENT),
-    );
+    await placeSpaces(sandbox, {
+      [SPACE_NAME]: JSON.stringify(DOCUMENT),
+      [LONG_SPACE_NAME]: JSON.stringify(LONG_DOCUMENT),
+    });
     app = await launch(sandbox);
     await waitForPath(app.driver, "/spaces");
   });

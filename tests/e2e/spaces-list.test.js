@@ -1,12 +1,5 @@
 import assert from "node:assert/strict";
-import {
-  mkdir,
-  readFile,
-  readdir,
-  stat,
-  utimes,
-  writeFile,
-} from "node:fs/promises";
+import { mkdir, readFile, readdir, stat } from "node:fs/promises";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { By, Key } from "selenium-webdriver";
@@ -15,20 +8,11 @@ import {
   eventually,
   launch,
   origin,
+  placeSpaceFiles,
   waitForPath,
 } from "./support/app.js";
 
 const DAY = 24 * 60 * 60 * 1000;
-
-/** Writes space files with the given contents and modification times. */
-async function placeSpaces(sandbox, spaces) {
-  await mkdir(sandbox.spaces, { recursive: true });
-  for (const { file, contents = "", modified } of spaces) {
-    const filePath = path.join(sandbox.spaces, file);
-    await writeFile(filePath, contents);
-    if (modified) await utimes(filePath, modified, modified);
-  }
-}
 
 /** The cards of each group as the user reads them: name and the time-and-size line. */
 async function readGroups(driver) {
@@ -58,7 +42,7 @@ async function openSpacesList(sandbox) {
 describe("the spaces list", () => {
   test("an empty spaces folder shows only the create button under Last week", async () => {
     const sandbox = await createSandbox();
-    await placeSpaces(sandbox, []);
+    await placeSpaceFiles(sandbox, []);
     const app = await openSpacesList(sandbox);
     try {
       await eventually(async () =>
@@ -75,7 +59,7 @@ describe("the spaces list", () => {
   test("spaces are grouped by age, newest first, with their time and size", async () => {
     const sandbox = await createSandbox();
     const now = Date.now();
-    await placeSpaces(sandbox, [
+    await placeSpaceFiles(sandbox, [
       {
         file: "Recent.json",
         contents: "x".repeat(1536),
@@ -120,7 +104,7 @@ describe("the spaces list", () => {
 
   test("only files ending in .json are spaces, named without that ending", async () => {
     const sandbox = await createSandbox();
-    await placeSpaces(sandbox, [
+    await placeSpaceFiles(sandbox, [
       { file: "a.b.json", contents: "{}" },
       { file: "a.json.json", contents: "{}" },
       { file: "Notes.JSON", contents: "{}" },
@@ -148,7 +132,7 @@ describe("creating a space", () => {
   let app;
   before(async () => {
     sandbox = await createSandbox();
-    await placeSpaces(sandbox, [
+    await placeSpaceFiles(sandbox, [
       { file: "Taken.json", contents: '{"type":"doc"}' },
     ]);
     app = await openSpacesList(sandbox);

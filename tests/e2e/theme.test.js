@@ -1,5 +1,4 @@
 import assert from "node:assert/strict";
-import { mkdir, writeFile } from "node:fs/promises";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { By } from "selenium-webdriver";
@@ -7,6 +6,7 @@ import {
   createSandbox,
   eventually,
   launch,
+  placeSpaces,
   saveScreenshot,
   waitForPath,
 } from "./support/app.js";
@@ -21,10 +21,11 @@ describe("the look", () => {
   let app;
   before(async () => {
     sandbox = await createSandbox();
-    await mkdir(sandbox.spaces, { recursive: true });
-    for (const name of ["Groceries", "Travel plans", "Reading list"]) {
-      await writeFile(path.join(sandbox.spaces, `${name}.json`), "{}");
-    }
+    await placeSpaces(sandbox, {
+      Groceries: "{}",
+      "Travel plans": "{}",
+      "Reading list": "{}",
+    });
     app = await launch(sandbox);
     await waitForPath(app.driver, "/spaces");
     await app.driver.wait(
@@ -61,7 +62,6 @@ describe("the look", () => {
     assert.equal(look.cardBorder, "rgba(161, 161, 161, 0.4) 1px solid");
     assert.equal(look.cardRadius, "0px");
 
-    await mkdir(screenshotFolder, { recursive: true });
     await saveScreenshot(path.join(screenshotFolder, "spaces-list.png"));
   });
 

@@ -114,7 +114,6 @@ describe("the welcome page", () => {
         `${origin}/welcome.html`,
       );
       assert.deepEqual(await readWelcome(app.driver, shell), PAGE_TEXTS);
-      await mkdir(screenshotFolder, { recursive: true });
       await saveScreenshot(path.join(screenshotFolder, "welcome.png"));
     } finally {
       await app.quit();

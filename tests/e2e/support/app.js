@@ -7,6 +7,7 @@ import {
   readFile,
   readdir,
   rm,
+  utimes,
   writeFile,
 } from "node:fs/promises";
 import net from "node:net";
@@ -54,12 +55,29 @@ export async function createSandbox() {
   };
 }
 
-/** Writes space files into the sandbox's Spaces folder, from `{ name: contents }`. */
-export async function placeSpaces(sandbox, spaces) {
+/**
+ * Writes files into the sandbox's Spaces folder, each `{ file, contents, modified }`: the full
+ * file name, its text (empty unless given) and, when given, its modification time (a Date or
+ * seconds since 1970).
+ */
+export async function placeSpaceFiles(sandbox, files) {
   await mkdir(sandbox.spaces, { recursive: true });
-  for (const [name, contents] of Object.entries(spaces)) {
-    await writeFile(path.join(sandbox.spaces, `${name}.json`), contents);
+  for (const { file, contents = "", modified } of files) {
+    const filePath = path.join(sandbox.spaces, file);
+    await writeFile(filePath, contents);
+    if (modified !== undefined) await utimes(filePath, modified, modified);
   }
+}
+
+/** Writes space files into the sandbox's Spaces folder, from `{ name: contents }`. */
+export function placeSpaces(sandbox, spaces) {
+  return placeSpaceFiles(
+    sandbox,
+    Object.entries(spaces).map(([name, contents]) => ({
+      file: `${name}.json`,
+      contents,
+    })),
+  );
 }
 
 /** Makes `script` the sandbox's default handler for http and https addresses. */
