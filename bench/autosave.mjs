@@ -15,12 +15,10 @@
 import { parseArgs } from "node:util";
 import {
   BENCH_SPACE_FILE,
-  median,
-  mediansOf,
   openBenchSpace,
   withGeneratedSpace,
-  writeResults,
 } from "./support/bench-space.mjs";
+import { median, mediansOf, writeResults } from "./support/results.mjs";
 
 const SIZES = [
   { label: "1 MB", bytes: 1024 * 1024 },

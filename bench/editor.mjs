@@ -7,11 +7,10 @@
 import { parseArgs } from "node:util";
 import {
   leaveBenchSpace,
-  mediansOf,
   openBenchSpace,
   withGeneratedSpace,
-  writeResults,
 } from "./support/bench-space.mjs";
+import { mediansOf, writeResults } from "./support/results.mjs";
 
 const SIZES = [
   { label: "256 KB", bytes: 256 * 1024 },

@@ -7,12 +7,8 @@
 import assert from "node:assert/strict";
 import { parseArgs } from "node:util";
 import { eventually } from "../tests/e2e/support/app.js";
-import {
-  median,
-  openBenchSpace,
-  withGeneratedSpace,
-  writeResults,
-} from "./support/bench-space.mjs";
+import { openBenchSpace, withGeneratedSpace } from "./support/bench-space.mjs";
+import { median, writeResults } from "./support/results.mjs";
 
 const SIZES = [
   { label: "1 MB", bytes: 1024 * 1024 },

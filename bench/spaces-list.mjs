@@ -4,14 +4,14 @@
 // with rows (it only ever renders the rows in and near that window).
 //
 //   node bench/spaces-list.mjs --out bench/results/spaces-list.json [--runs 5]
-import { mkdir, utimes, writeFile } from "node:fs/promises";
-import path from "node:path";
 import { parseArgs } from "node:util";
 import {
   createSandbox,
   launch,
+  placeSpaceFiles,
   waitForPath,
 } from "../tests/e2e/support/app.js";
+import { median, writeResults } from "./support/results.mjs";
 
 const SIZES = [5000, 10000];
 const TARGET_MS = 500;
@@ -22,23 +22,17 @@ const { values } = parseArgs({
 });
 const runs = Number(values.runs);
 
-const median = (numbers) => {
-  const sorted = [...numbers].sort((a, b) => a - b);
-  const middle = Math.floor(sorted.length / 2);
-  return sorted.length % 2
-    ? sorted[middle]
-    : (sorted[middle - 1] + sorted[middle]) / 2;
-};
-
-async function placeSpaces(sandbox, count) {
-  await mkdir(sandbox.spaces, { recursive: true });
+/** `count` spaces an hour apart, the newest now. */
+function placeNumberedSpaces(sandbox, count) {
   const now = Date.now() / 1000;
-  for (let index = 0; index < count; index++) {
-    const file = path.join(sandbox.spaces, `Space number ${index}.json`);
-    await writeFile(file, "{}");
-    const modified = now - index * 3600;
-    await utimes(file, modified, modified);
-  }
+  return placeSpaceFiles(
+    sandbox,
+    Array.from({ length: count }, (_, index) => ({
+      file: `Space number ${index}.json`,
+      contents: "{}",
+      modified: now - index * 3600,
+    })),
+  );
 }
 
 // A screen counts as filled once its last rendered item reaches the bottom edge of the area it
@@ -101,7 +95,7 @@ const MEASURE_SWITCHER = `
 
 async function measure(count) {
   const sandbox = await createSandbox();
-  await placeSpaces(sandbox, count);
+  await placeNumberedSpaces(sandbox, count);
   const app = await launch(sandbox);
   try {
     await app.driver.manage().setTimeouts({ script: 60000 });
@@ -141,10 +135,7 @@ for (const count of SIZES) {
   );
   console.log(`${count} spaces, medians of ${runs}: ${parts.join(", ")}`);
 }
-if (values.out) {
-  await mkdir(path.dirname(values.out), { recursive: true });
-  await writeFile(values.out, JSON.stringify(results, null, 2));
-}
+if (values.out) await writeResults(values.out, results);
 const [small, large] = results;
 const growth = (key) => (median(large[key]) / median(small[key])).toFixed(2);
 console.log(

@@ -5,11 +5,11 @@
 //     --out bench/results/startup.json [--runs 5] [--warmup 1]
 import { spawn } from "node:child_process";
 import { accessSync, constants, readFileSync, readdirSync } from "node:fs";
-import { mkdir, writeFile } from "node:fs/promises";
 import os from "node:os";
 import path from "node:path";
 import { parseArgs } from "node:util";
-import { createSandbox } from "../tests/e2e/support/app.js";
+import { createSandbox, placeSpaces } from "../tests/e2e/support/app.js";
+import { median, writeResults } from "./support/results.mjs";
 
 const SAMPLE_INTERVAL_MS = 50;
 const SETTLE_AFTER_LOAD_MS = 2500;
@@ -22,13 +22,13 @@ const MEMORY_TARGET_MB = 150;
 const PAGE_LOADED = /\bpage loaded: \S+/;
 
 const SPACE_FIXTURES = {
-  "Groceries.json":
+  Groceries:
     '{"type":"doc","content":[{"type":"heading","attrs":{"textAlign":null,"level":1},"content":[{"type":"text","text":"Groceries"}]},{"type":"paragraph","attrs":{"textAlign":null},"content":[{"type":"text","text":"Apples, bread, coffee."}]}]}',
-  "Meeting notes.json":
+  "Meeting notes":
     '{"type":"doc","content":[{"type":"paragraph","attrs":{"textAlign":null},"content":[{"type":"text","marks":[{"type":"bold"}],"text":"Agenda"},{"type":"text","text":" for Monday."}]}]}',
-  "Ideas.json":
+  Ideas:
     '{"type":"doc","content":[{"type":"paragraph","attrs":{"textAlign":null},"content":[{"type":"text","text":"A garden of small notes."}]}]}',
-  "Empty.json": "",
+  Empty: "",
 };
 
 class RunError extends Error {}
@@ -61,10 +61,7 @@ function readOptions() {
 async function createBenchSandbox(withSpaces) {
   const sandbox = await createSandbox();
   if (withSpaces) {
-    await mkdir(sandbox.spaces, { recursive: true });
-    for (const [name, text] of Object.entries(SPACE_FIXTURES)) {
-      await writeFile(path.join(sandbox.spaces, name), text);
-    }
+    await placeSpaces(sandbox, SPACE_FIXTURES);
   }
   return sandbox;
 }
@@ -279,14 +276,6 @@ async function measureOnce(program) {
   }
 }
 
-function median(values) {
-  const sorted = [...values].sort((a, b) => a - b);
-  const middle = Math.floor(sorted.length / 2);
-  return sorted.length % 2
-    ? sorted[middle]
-    : (sorted[middle - 1] + sorted[middle]) / 2;
-}
-
 function summarise(runs) {
   const startups = runs.map((run) => run.startupMs);
   const peaksMb = runs.map((run) => run.peakPssKb / 1024);
@@ -426,7 +415,6 @@ async function main() {
     programs.map((p) => [p.name, summarise(p.runs)]),
   );
   const ratio = printReport(programs, summaries);
-  await mkdir(path.dirname(options.out), { recursive: true });
   const results = {
     date: new Date().toISOString(),
     host: {
@@ -449,7 +437,7 @@ async function main() {
       ]),
     ),
   };
-  await writeFile(options.out, `${JSON.stringify(results, null, 2)}\n`);
+  await writeResults(options.out, results);
 }
 
 main().catch((error) => {

@@ -1,10 +1,9 @@
 // The real program with one generated space, as the editor benchmarks use it: a sandbox holding
 // the space "Bench", the program started on it and the space opened from the list.
-import { mkdir, writeFile } from "node:fs/promises";
-import path from "node:path";
 import {
   createSandbox,
   launch,
+  placeSpaces,
   waitForPath,
 } from "../../tests/e2e/support/app.js";
 import { generateDocument } from "./generate-document.mjs";
@@ -12,23 +11,6 @@ import { generateDocument } from "./generate-document.mjs";
 const BENCH_SPACE = "Bench";
 export const BENCH_SPACE_FILE = `Vellumar/Spaces/${BENCH_SPACE}.json`;
 const BENCH_SPACE_HREF = `/spaces/open?path=${BENCH_SPACE}`;
-
-export const median = (numbers) => {
-  const sorted = [...numbers].sort((a, b) => a - b);
-  const middle = Math.floor(sorted.length / 2);
-  return sorted.length % 2
-    ? sorted[middle]
-    : (sorted[middle - 1] + sorted[middle]) / 2;
-};
-
-/** Medians per key over samples that all have the same numeric keys. */
-export const mediansOf = (samples) =>
-  Object.fromEntries(
-    Object.keys(samples[0]).map((key) => [
-      key,
-      median(samples.map((sample) => sample[key])),
-    ]),
-  );
 
 // From a client-side navigation to the space until its editor is editable and holds the document.
 const MEASURE_OPEN = `
@@ -51,11 +33,9 @@ const MEASURE_OPEN = `
  */
 export async function withGeneratedSpace(bytes, measure) {
   const sandbox = await createSandbox();
-  await mkdir(sandbox.spaces, { recursive: true });
-  await writeFile(
-    path.join(sandbox.spaces, `${BENCH_SPACE}.json`),
-    JSON.stringify(generateDocument(bytes)),
-  );
+  await placeSpaces(sandbox, {
+    [BENCH_SPACE]: JSON.stringify(generateDocument(bytes)),
+  });
   const app = await launch(sandbox);
   try {
     await app.driver.manage().setTimeouts({ script: 120000 });
@@ -75,9 +55,4 @@ export const openBenchSpace = (driver) =>
 export async function leaveBenchSpace(driver) {
   await driver.executeScript("history.back()");
   await waitForPath(driver, "/spaces", 30000);
-}
-
-export async function writeResults(file, results) {
-  await mkdir(path.dirname(file), { recursive: true });
-  await writeFile(file, JSON.stringify(results, null, 2));
 }
