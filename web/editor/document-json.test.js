@@ -237,6 +237,7 @@ describe("files read and written again", () => {
     {
       name: "text that is not JSON is read as Markdown",
       file: "# word",
+      isDocument: false,
       stored:
         '{"type":"doc","content":[{"type":"heading","attrs":{"textAlign":null,"level":1},"content":[{"type":"text","text":"word"}]}]}',
     },
@@ -246,9 +247,9 @@ describe("files read and written again", () => {
       stored:
         '{"type":"doc","content":[{"type":"paragraph","attrs":{"textAlign":null},"content":[{"type":"text","text":"é \\"q\\" 😀"}]}]}',
     },
-  ])("$name", ({ file, stored }) => {
+  ])("$name", ({ file, isDocument = true, stored }) => {
     const { editor, readable } = openSpaceText(file);
-    expect(readable).toBe(true);
+    expect(readable).toBe(isDocument);
     expect(storedText(editor)).toBe(stored);
   });
 

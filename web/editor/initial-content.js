@@ -1,26 +1,34 @@
+import { createDocument } from "@tiptap/core";
+
+const BYTE_ORDER_MARK = "\uFEFF";
+
 /**
  * Turns a space file's text into the content the editor is created with.
  *
- * Returns `{ content, readable }`: `content` is a document node built with
+ * Returns `{ content, isDocument }`: `content` is a document node built with
  * `schema` for a JSON document, a Markdown string for a JSON string or text
- * that is not JSON, and "" (the empty document) otherwise. `readable` is
- * false when the text is JSON that is not a document of the stored format;
- * its content is then the empty document, and the warning the editor gives
- * for invalid content is written to the console.
+ * that is not JSON, and "" (the empty document) otherwise. `isDocument` is
+ * true only for empty text and Document JSON, the texts whose document the
+ * editor writes back without losing anything; any other text is converted
+ * or dropped, so the first save would replace it. A byte-order mark before
+ * the text is ignored. JSON that is not a document of the stored format
+ * gives the empty document and the warning the editor gives for invalid
+ * content.
  */
 export function readInitialContent(text, schema) {
-  if (text === "") return { content: "", readable: true };
+  if (text === "") return { content: "", isDocument: true };
+  const body = text.startsWith(BYTE_ORDER_MARK) ? text.slice(1) : text;
   let value;
   try {
-    value = JSON.parse(text);
+    value = JSON.parse(body);
   } catch {
-    return { content: text, readable: true };
+    return { content: body, isDocument: false };
   }
-  if (typeof value === "string") return { content: value, readable: true };
+  if (typeof value === "string") return { content: value, isDocument: false };
   if (typeof value !== "object" || value === null)
-    return { content: "", readable: true };
+    return { content: "", isDocument: false };
   try {
-    return { content: documentFromJSON(value, schema), readable: true };
+    return { content: documentFromJSON(value, schema), isDocument: true };
   } catch (error) {
     console.warn(
       "[tiptap warn]: Invalid content.",
@@ -29,7 +37,7 @@ export function readInitialContent(text, schema) {
       "Error:",
       error,
     );
-    return { content: "", readable: false };
+    return { content: "", isDocument: false };
   }
 }
 
@@ -45,17 +53,44 @@ function documentFromJSON(value, schema) {
   return schema.nodeFromJSON(value);
 }
 
+/** The content an editor is given for a space file's text, and `isDocument`. */
+function editorContent(editor, text) {
+  const { content, isDocument } = readInitialContent(text, editor.schema);
+  return {
+    content:
+      typeof content === "string" && content !== ""
+        ? editor.storage.markdown.parser.parse(content)
+        : content,
+    isDocument,
+  };
+}
+
 /**
  * Gives a space file's text to an editor that is being created, and tells
- * whether the text was readable. Call it from the editor's `onBeforeCreate`:
+ * whether the text was a document the editor writes back as it was read
+ * (`isDocument` above). Call it from the editor's `onBeforeCreate`:
  * the markdown extension has set up its parser by then, and the first
  * document is not built yet, so the file is converted exactly once.
  */
 export function applyInitialContent(editor, text) {
-  const initial = readInitialContent(text, editor.schema);
-  editor.options.content =
-    typeof initial.content === "string" && initial.content !== ""
-      ? editor.storage.markdown.parser.parse(initial.content)
-      : initial.content;
-  return initial.readable;
+  const { content, isDocument } = editorContent(editor, text);
+  editor.options.content = content;
+  return isDocument;
+}
+
+/**
+ * Puts a space file's new text in place of an open editor's document, as
+ * the editor would have read it at start, and tells whether it was a
+ * document (`isDocument` above). The change is not an edit: it reports no
+ * update and cannot be undone.
+ */
+export function replaceContent(editor, text) {
+  const { content, isDocument } = editorContent(editor, text);
+  const doc = createDocument(content, editor.schema);
+  const { tr } = editor.state;
+  tr.replaceWith(0, tr.doc.content.size, doc.content)
+    .setMeta("addToHistory", false)
+    .setMeta("preventUpdate", true);
+  editor.view.dispatch(tr);
+  return isDocument;
 }

@@ -2,7 +2,7 @@
 import { afterEach, beforeAll, describe, expect, test, vi } from "vitest";
 import { getSchema } from "@tiptap/core";
 import { createExtensions } from "./extensions.js";
-import { readInitialContent } from "./initial-content.js";
+import { readInitialContent, replaceContent } from "./initial-content.js";
 import {
   destroyEditors,
   openSpaceText,
@@ -25,27 +25,38 @@ const paragraphWith = (...inline) => ({ type: "paragraph", content: inline });
 
 describe("text handed on as it is", () => {
   test.each([
-    { name: "empty text", file: "", content: "" },
-    { name: "a number", file: "42", content: "" },
-    { name: "true", file: "true", content: "" },
-    { name: "false", file: "false", content: "" },
-    { name: "null", file: "null", content: "" },
+    { name: "empty text", file: "", content: "", isDocument: true },
+    { name: "a number", file: "42", content: "", isDocument: false },
+    { name: "true", file: "true", content: "", isDocument: false },
+    { name: "false", file: "false", content: "", isDocument: false },
+    { name: "null", file: "null", content: "", isDocument: false },
     {
       name: "a JSON string, as its Markdown",
       file: '"# Title\\n\\ntext"',
       content: "# Title\n\ntext",
+      isDocument: false,
     },
     {
       name: "text that is not JSON",
       file: "# Title\n{ not json",
       content: "# Title\n{ not json",
+      isDocument: false,
     },
-  ])("$name", ({ file, content }) => {
+    {
+      name: "a document cut off mid-way",
+      file: '{"type":"doc","content":[{"type":"paragraph"',
+      content: '{"type":"doc","content":[{"type":"paragraph"',
+      isDocument: false,
+    },
+    {
+      name: "text that is not JSON after a byte-order mark, without the mark",
+      file: "\uFEFF# Title",
+      content: "# Title",
+      isDocument: false,
+    },
+  ])("$name", ({ file, content, isDocument }) => {
     const warn = vi.spyOn(console, "warn");
-    expect(readInitialContent(file, schema)).toEqual({
-      content,
-      readable: true,
-    });
+    expect(readInitialContent(file, schema)).toEqual({ content, isDocument });
     expect(warn).not.toHaveBeenCalled();
   });
 });
@@ -60,8 +71,8 @@ describe("a document object", () => {
       },
       { type: "horizontalRule" },
     );
-    const { content, readable } = readInitialContent(file, schema);
-    expect(readable).toBe(true);
+    const { content, isDocument } = readInitialContent(file, schema);
+    expect(isDocument).toBe(true);
     expect(content.type).toBe(schema.nodes.doc);
     expect(JSON.stringify(content.toJSON())).toBe(
       '{"type":"doc","content":[{"type":"heading","attrs":{"textAlign":null,"level":3},"content":[{"type":"text","text":"a"}]},{"type":"horizontalRule"}]}',
@@ -78,6 +89,17 @@ describe("a document object", () => {
     const { content } = readInitialContent(file, schema);
     expect(JSON.stringify(content.toJSON())).toBe(
       '{"type":"doc","content":[{"type":"taskList","content":[{"type":"taskItem","attrs":{"checked":false},"content":[{"type":"bulletList","attrs":{"tight":true}}]}]}]}',
+    );
+  });
+});
+
+describe("a byte-order mark before a document", () => {
+  test("is ignored: the document reads as without it", () => {
+    const file = documentWith(paragraphWith({ type: "text", text: "a" }));
+    const withMark = readInitialContent(`\uFEFF${file}`, schema);
+    expect(withMark.isDocument).toBe(true);
+    expect(withMark.content.toJSON()).toEqual(
+      readInitialContent(file, schema).content.toJSON(),
     );
   });
 });
@@ -151,7 +173,7 @@ describe("JSON that is not a readable document", () => {
     const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
     expect(readInitialContent(file, schema)).toEqual({
       content: "",
-      readable: false,
+      isDocument: false,
     });
     expect(warn).toHaveBeenCalledTimes(1);
     expect(warn).toHaveBeenCalledWith(
@@ -175,7 +197,7 @@ describe("the document the editor opens", () => {
     {
       name: "a number",
       file: "7",
-      readable: true,
+      readable: false,
       stored: '[{"type":"paragraph","attrs":{"textAlign":null}}]',
     },
     {
@@ -197,16 +219,23 @@ describe("the document the editor opens", () => {
     {
       name: "plain text lines, joined per paragraph",
       file: "first line\nsecond line\n\nnext",
-      readable: true,
+      readable: false,
       stored:
         '[{"type":"paragraph","attrs":{"textAlign":null},"content":[{"type":"text","text":"first line second line"}]},{"type":"paragraph","attrs":{"textAlign":null},"content":[{"type":"text","text":"next"}]}]',
     },
     {
       name: "a JSON string read as Markdown",
       file: '"**b**"',
-      readable: true,
+      readable: false,
       stored:
         '[{"type":"paragraph","attrs":{"textAlign":null},"content":[{"type":"text","marks":[{"type":"bold"}],"text":"b"}]}]',
+    },
+    {
+      name: "a document after a byte-order mark",
+      file: `\uFEFF${documentWith(paragraphWith({ type: "text", text: "a" }))}`,
+      readable: true,
+      stored:
+        '[{"type":"paragraph","attrs":{"textAlign":null},"content":[{"type":"text","text":"a"}]}]',
     },
   ])("$name", ({ file, readable, stored }) => {
     vi.spyOn(console, "warn").mockImplementation(() => {});
@@ -216,4 +245,43 @@ describe("the document the editor opens", () => {
       `{"type":"doc","content":${stored}}`,
     );
   });
+});
+
+describe("new text in place of an open document", () => {
+  test.each([
+    {
+      name: "a document",
+      file: documentWith(paragraphWith({ type: "text", text: "new" })),
+      isDocument: true,
+      stored:
+        '[{"type":"paragraph","attrs":{"textAlign":null},"content":[{"type":"text","text":"new"}]}]',
+    },
+    {
+      name: "Markdown",
+      file: "# new",
+      isDocument: false,
+      stored:
+        '[{"type":"heading","attrs":{"textAlign":null,"level":1},"content":[{"type":"text","text":"new"}]}]',
+    },
+    {
+      name: "empty text",
+      file: "",
+      isDocument: true,
+      stored: '[{"type":"paragraph","attrs":{"textAlign":null}}]',
+    },
+  ])(
+    "$name is read as at start, reports no update and cannot be undone",
+    ({ file, isDocument, stored }) => {
+      const { editor } = openSpaceText(
+        documentWith(paragraphWith({ type: "text", text: "old" })),
+      );
+      const updates = vi.fn();
+      editor.on("update", updates);
+
+      expect(replaceContent(editor, file)).toBe(isDocument);
+      expect(storedText(editor)).toBe(`{"type":"doc","content":${stored}}`);
+      expect(editor.can().undo()).toBe(false);
+      expect(updates).not.toHaveBeenCalled();
+    },
+  );
 });

@@ -26,11 +26,11 @@ describe("writeSpaceFile", () => {
     expect(written()).toEqual([["Vellumar/Spaces/100% + 🎉.json", "{}"]]);
   });
 
-  it("copies unreadable text beside the space before the first save only, under its current name", async () => {
+  it("copies the original text beside the space before the first save only, under its current name", async () => {
     fake = useFakeHost({ exists: () => false, write_text_file: () => {} });
     vi.spyOn(console, "warn").mockImplementation(() => {});
     const file = createSpaceFile("Broken");
-    file.unreadableText = '{"type":"mystery"}';
+    file.originalText = '{"type":"mystery"}';
     renameSpaceFile(file, "Renamed");
 
     await writeSpaceFile(file, "first");
@@ -46,7 +46,7 @@ describe("writeSpaceFile", () => {
     );
   });
 
-  it("leaves the unreadable file alone while its copy cannot be written", async () => {
+  it("leaves the original file alone while its copy cannot be written", async () => {
     fake = useFakeHost({
       exists: () => false,
       write_text_file: ({ path }) => {
@@ -54,11 +54,11 @@ describe("writeSpaceFile", () => {
       },
     });
     const file = createSpaceFile("Broken");
-    file.unreadableText = "[1]";
+    file.originalText = "[1]";
 
     await expect(writeSpaceFile(file, "{}")).rejects.toThrow("disk full");
     expect(written()).toEqual([["Vellumar/Spaces/Broken.json.bak", "[1]"]]);
-    expect(file.unreadableText).toBe("[1]");
+    expect(file.originalText).toBe("[1]");
   });
 
   it("keeps an earlier backup and copies to the next free name", async () => {
@@ -72,7 +72,7 @@ describe("writeSpaceFile", () => {
     });
     vi.spyOn(console, "warn").mockImplementation(() => {});
     const file = createSpaceFile("Broken");
-    file.unreadableText = "[2]";
+    file.originalText = "[2]";
 
     await writeSpaceFile(file, "{}");
 

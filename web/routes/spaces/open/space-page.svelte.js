@@ -141,13 +141,14 @@ export class SpacePage {
   }
 
   /**
-   * The editor could not read the file and shows an empty document: the
-   * file's text is copied aside before the first save replaces it.
+   * The editor shows the file's text converted (or, when it could not read
+   * it, an empty document): the text is copied aside before the first save
+   * replaces it.
    * @param {SpaceFile} spaceFile
    * @param {string} text
    */
-  handleUnreadableContent(spaceFile, text) {
-    spaceFile.unreadableText = text;
+  handleConvertedContent(spaceFile, text) {
+    spaceFile.originalText = text;
   }
 
   /** Resolves whether the open space's edits are all on disk. */
