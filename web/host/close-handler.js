@@ -1,12 +1,21 @@
 /**
- * Installs the function the host calls, and waits for a few seconds, before
- * it closes the window. Passing null removes it.
- * @param {(() => unknown) | null} handler
+ * Installs the page's work before the window closes. The host calls
+ * `vellumarBeforeClose` and waits a few seconds for it: the handler resolves
+ * with null when the window may close, or, when its work failed, with a
+ * question. The host then calls `vellumarConfirmClose`, which asks it, and
+ * closes only when the user agrees. Passing null removes both.
+ * @param {(() => string | null | Promise<string | null>) | null} handler
  */
 export function setCloseHandler(handler) {
-  if (handler) {
-    window.vellumarBeforeClose = async () => handler();
-  } else {
+  if (!handler) {
     delete window.vellumarBeforeClose;
+    delete window.vellumarConfirmClose;
+    return;
   }
+  let question = null;
+  window.vellumarBeforeClose = async () => {
+    question = (await handler()) ?? null;
+    return question === null;
+  };
+  window.vellumarConfirmClose = () => question === null || confirm(question);
 }

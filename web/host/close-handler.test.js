@@ -1,9 +1,12 @@
 // @vitest-environment happy-dom
-import { afterEach, describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import { setCloseHandler } from "./index.js";
 
 describe("setCloseHandler", () => {
-  afterEach(() => setCloseHandler(null));
+  afterEach(() => {
+    setCloseHandler(null);
+    vi.unstubAllGlobals();
+  });
 
   it("installs a function whose promise settles after the handler's work", async () => {
     const steps = [];
@@ -34,5 +37,38 @@ describe("setCloseHandler", () => {
 
     setCloseHandler(null);
     expect("vellumarBeforeClose" in window).toBe(false);
+    expect("vellumarConfirmClose" in window).toBe(false);
   });
+
+  it.each([
+    { name: "nothing", answer: null, mayClose: true, asked: [] },
+    {
+      name: "a question, agreed to",
+      answer: "Lose it?",
+      agree: true,
+      mayClose: false,
+      asked: ["Lose it?"],
+    },
+    {
+      name: "a question, refused",
+      answer: "Lose it?",
+      agree: false,
+      mayClose: false,
+      asked: ["Lose it?"],
+    },
+  ])(
+    "a handler answering $name lets the window close or has it ask first",
+    async ({ answer, agree, mayClose, asked }) => {
+      const questions = [];
+      vi.stubGlobal("confirm", (question) => {
+        questions.push(question);
+        return agree;
+      });
+      setCloseHandler(async () => answer);
+
+      expect(await window.vellumarBeforeClose()).toBe(mayClose);
+      expect(window.vellumarConfirmClose()).toBe(mayClose || agree);
+      expect(questions).toEqual(asked);
+    },
+  );
 });

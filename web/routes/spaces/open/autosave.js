@@ -49,6 +49,14 @@ export function createAutosave(writer, delayMs = AUTOSAVE_DELAY_MS) {
     saveNow,
 
     /**
+     * Whether a change of `file`'s space waits for the pause to end.
+     * @param {T} file
+     */
+    isWaiting(file) {
+      return waiting !== null && waiting.file === file;
+    },
+
+    /**
      * Writes the waiting save and waits for every write. Resolves whether
      * `file`'s edits are all on disk (every file's without one).
      * @param {T} [file]

@@ -9,11 +9,14 @@ import { deleteSpace } from "./delete-space.js";
 const spacePath = (name) => `Vellumar/Spaces/${name}.json`;
 
 /**
- * A fake documents folder: `files` maps a path to its text. `hold(op)` makes
- * the next call of that operation wait until the returned function is called.
+ * A fake documents folder: `files` maps a path to its text, and each write
+ * gives the file a later time. `hold(op)` makes the next call of that
+ * operation wait until the returned function is called.
  */
 function fakeDocuments(initial) {
   const files = new Map(Object.entries(initial));
+  const times = new Map();
+  let clock = 0;
   const held = new Map();
   const wait = async (op) => {
     const gate = held.get(op);
@@ -24,9 +27,16 @@ function fakeDocuments(initial) {
   };
   const host = useFakeHost({
     exists: ({ path }) => files.has(path),
+    stat: ({ path }) => {
+      if (!files.has(path)) {
+        throw new Error(`cannot examine "${path}": No such file`);
+      }
+      return { size: files.get(path).length, mtime: times.get(path) ?? 0 };
+    },
     write_text_file: async ({ path, contents }) => {
       await wait("write_text_file");
       files.set(path, contents);
+      times.set(path, ++clock);
     },
     rename: async ({ oldPath, newPath }) => {
       await wait("rename");
@@ -34,6 +44,7 @@ function fakeDocuments(initial) {
         throw new Error(`cannot rename "${oldPath}": No such file`);
       }
       files.set(newPath, files.get(oldPath));
+      times.set(newPath, times.get(oldPath));
       files.delete(oldPath);
     },
     remove: async ({ path }) => {

@@ -1,5 +1,13 @@
-import { exists, writeTextFile } from "$host";
+import { exists, readTextFile, stat, writeTextFile } from "$host";
 import { spaceFilePath } from "$storage/spaces.js";
+import { changedElsewhereName } from "./changed-elsewhere-name.js";
+import { saveStatus } from "./save-status.svelte.js";
+
+/**
+ * @typedef {{ size: number | null, mtime: number | null, text: string }} FileState
+ * What the file held when this program last read or wrote it; a size and
+ * time of null make the next look compare the text.
+ */
 
 /**
  * The file of one opened space. Saves carry this handle rather than a path,
@@ -10,8 +18,10 @@ export function createSpaceFile(name) {
   return {
     name,
     path: spaceFilePath(name),
-    /** @type {string | null} text the editor could not read, kept before the first save */
-    unreadableText: null,
+    /** @type {string | null} text the editor did not take as it was, kept before the first save */
+    originalText: null,
+    /** @type {FileState | null} null until the file has been read */
+    lastSeen: null,
     removed: false,
   };
 }
@@ -25,6 +35,69 @@ export function renameSpaceFile(file, newName) {
 }
 
 /**
+ * @param {{ size: number, mtime: number | null }} status
+ * @param {string} text
+ * @returns {FileState}
+ */
+function fileState(status, text) {
+  return { size: status.size, mtime: status.mtime, text };
+}
+
+/**
+ * Reads a space's file and remembers what it held. The file is examined
+ * before it is read, so a change made in between shows at the next look.
+ * @param {SpaceFile} file
+ */
+export async function readSpaceFile(file) {
+  const [status, text] = await Promise.allSettled([
+    stat(file.path),
+    readTextFile(file.path),
+  ]);
+  if (text.status === "rejected") {
+    throw text.reason;
+  }
+  file.lastSeen =
+    status.status === "fulfilled"
+      ? fileState(status.value, text.value)
+      : { size: null, mtime: null, text: text.value };
+  return text.value;
+}
+
+/**
+ * Looks whether another program has changed the space's file since this
+ * program last read or wrote it: same size and time mean no change, and
+ * otherwise the text decides. Gives the file's new text and status, or null
+ * when it is unchanged or gone.
+ * @param {SpaceFile} file
+ */
+export async function findOutsideChange(file) {
+  const seen = file.lastSeen;
+  if (seen === null) {
+    return null;
+  }
+  const [present, status] = await Promise.allSettled([
+    exists(file.path),
+    stat(file.path),
+  ]);
+  if (present.status === "fulfilled" && !present.value) {
+    return null;
+  }
+  if (status.status === "rejected") {
+    throw status.reason;
+  }
+  const { size, mtime } = status.value;
+  if (size === seen.size && mtime === seen.mtime) {
+    return null;
+  }
+  const text = await readTextFile(file.path);
+  if (text === seen.text) {
+    file.lastSeen = fileState(status.value, text);
+    return null;
+  }
+  return fileState(status.value, text);
+}
+
+/**
  * The backups beside a space file: "<name>.json.bak", then "<name>.json.2.bak"
  * and so on. Their names end in ".bak", so no listing takes them for spaces.
  * @param {SpaceFile} file
@@ -35,24 +108,69 @@ function backupPath(file, copy) {
 }
 
 /**
- * Copies the text the editor could not read to the first backup name not
- * taken yet, so an earlier backup of the same space is never replaced.
- * @param {SpaceFile} file
+ * The first of `candidate(1)`, `candidate(2)`, ... for which `pathOf` gives
+ * a path where nothing is yet.
+ * @param {(copy: number) => string} candidate
+ * @param {(candidate: string) => string} [pathOf]
  */
-async function keepUnreadableText(file) {
+async function firstFree(candidate, pathOf = (path) => path) {
   let copy = 1;
-  while (await exists(backupPath(file, copy))) {
+  while (await exists(pathOf(candidate(copy)))) {
     copy += 1;
   }
-  const backup = backupPath(file, copy);
-  await writeTextFile(backup, file.unreadableText);
+  return candidate(copy);
+}
+
+/**
+ * Copies the text the editor did not take as it was to the first backup
+ * name not taken yet, so an earlier backup of the same space is never
+ * replaced.
+ * @param {SpaceFile} file
+ */
+async function keepOriginalText(file) {
+  const backup = await firstFree((copy) => backupPath(file, copy));
+  await writeTextFile(backup, file.originalText);
   return backup;
 }
 
 /**
- * Writes a space's document text to its file. When the editor could not read
- * the file, its original text is first copied to the backup, so the save does
- * not destroy it. Nothing is written to a removed space.
+ * Keeps the text another program wrote to the space's file as a new space
+ * beside it, and says so in the log and on the page.
+ * @param {SpaceFile} file
+ * @param {string} text
+ */
+async function keepOutsideVersion(file, text) {
+  const baseName = changedElsewhereName(file.name, new Date());
+  const copyName = await firstFree(
+    (copy) => (copy === 1 ? baseName : `${baseName} ${copy}`),
+    spaceFilePath,
+  );
+  await writeTextFile(spaceFilePath(copyName), text);
+  console.warn(
+    `The space "${file.name}" was changed by another program while it was being edited; that version is kept as the space "${copyName}"`,
+  );
+  saveStatus.keptVersion = { space: file.name, copy: copyName };
+}
+
+/**
+ * Remembers the text just written. When the file cannot be examined, the
+ * next look compares the text.
+ * @param {SpaceFile} file
+ * @param {string} text
+ */
+async function rememberWritten(file, text) {
+  try {
+    file.lastSeen = fileState(await stat(file.path), text);
+  } catch {
+    file.lastSeen = { size: null, mtime: null, text };
+  }
+}
+
+/**
+ * Writes a space's document text to its file. A version another program
+ * wrote meanwhile is first kept as a space of its own, and text the editor
+ * did not take as it was is first copied to the backup, so the save destroys
+ * neither. Nothing is written to a removed space.
  * @param {SpaceFile} file
  * @param {string} text
  */
@@ -60,12 +178,20 @@ export async function writeSpaceFile(file, text) {
   if (file.removed) {
     return;
   }
-  if (file.unreadableText !== null) {
-    const backup = await keepUnreadableText(file);
-    file.unreadableText = null;
+  const outside = await findOutsideChange(file);
+  if (outside !== null) {
+    if (outside.text !== text) {
+      await keepOutsideVersion(file, outside.text);
+    }
+    file.lastSeen = outside;
+  }
+  if (file.originalText !== null) {
+    const backup = await keepOriginalText(file);
+    file.originalText = null;
     console.warn(
-      `The space "${file.name}" could not be read as a document; its original text is kept in ${backup}`,
+      `The space "${file.name}" was not a stored document; its original text is kept in ${backup}`,
     );
   }
   await writeTextFile(file.path, text);
+  await rememberWritten(file, text);
 }

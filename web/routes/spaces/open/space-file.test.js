@@ -1,11 +1,14 @@
 // @vitest-environment happy-dom
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { useFakeHost } from "$host/fake-host.js";
+import { useTimeZone } from "$storage/test-time-zone.js";
 import {
   createSpaceFile,
+  readSpaceFile,
   renameSpaceFile,
   writeSpaceFile,
 } from "./space-file.js";
+import { saveStatus } from "./save-status.svelte.js";
 
 describe("writeSpaceFile", () => {
   let fake;
@@ -88,5 +91,135 @@ describe("writeSpaceFile", () => {
     file.removed = true;
     await writeSpaceFile(file, "{}");
     expect(fake.calls).toEqual([]);
+  });
+});
+
+describe("a space file changed by another program", () => {
+  useTimeZone("UTC");
+
+  const NOTES = "Vellumar/Spaces/Notes.json";
+  const COPY =
+    "Vellumar/Spaces/Notes (changed elsewhere 2026-12-15 13-05-09).json";
+  let fake;
+  let files;
+  let times;
+  /** Paths whose writes fail as on a full disk. */
+  let failing;
+
+  /** A documents folder in memory; each write gives its file a later time. */
+  function useFolder(initial) {
+    files = new Map(Object.entries(initial));
+    times = new Map([...files.keys()].map((path) => [path, 1]));
+    let clock = 1;
+    failing = new Set();
+    fake = useFakeHost({
+      exists: ({ path }) => files.has(path),
+      stat: ({ path }) => {
+        if (!files.has(path)) throw new Error("No such file");
+        return { size: files.get(path).length, mtime: times.get(path) };
+      },
+      read_text_file: ({ path }) => files.get(path),
+      write_text_file: ({ path, contents }) => {
+        if (failing.has(path)) throw new Error("disk full");
+        files.set(path, contents);
+        times.set(path, ++clock);
+      },
+    });
+  }
+
+  afterEach(() => {
+    fake.restore();
+    vi.useRealTimers();
+    vi.restoreAllMocks();
+    saveStatus.keptVersion = null;
+  });
+
+  async function openNotes() {
+    const file = createSpaceFile("Notes");
+    await readSpaceFile(file);
+    return file;
+  }
+
+  it.each([
+    {
+      name: "untouched: only the save is written",
+      change: () => {},
+      folder: { [NOTES]: "saved" },
+    },
+    {
+      name: "touched with the same text: nothing to keep",
+      change: () => times.set(NOTES, 99),
+      folder: { [NOTES]: "saved" },
+    },
+    {
+      name: "given the very text being saved: nothing to keep",
+      change: () => files.set(NOTES, "saved"),
+      folder: { [NOTES]: "saved" },
+    },
+    {
+      name: "removed: the save puts it back",
+      change: () => files.delete(NOTES),
+      folder: { [NOTES]: "saved" },
+    },
+    {
+      name: "rewritten with the same size: kept as a space of its own",
+      change: () => {
+        files.set(NOTES, "THEIR");
+        times.set(NOTES, 99);
+      },
+      folder: { [NOTES]: "saved", [COPY]: "THEIR" },
+      kept: "Notes (changed elsewhere 2026-12-15 13-05-09)",
+    },
+    {
+      name: "rewritten while a copy of that moment exists: kept beside it",
+      change: () => {
+        files.set(NOTES, "theirs, longer");
+        files.set(COPY, "earlier");
+      },
+      folder: {
+        [NOTES]: "saved",
+        [COPY]: "earlier",
+        "Vellumar/Spaces/Notes (changed elsewhere 2026-12-15 13-05-09) 2.json":
+          "theirs, longer",
+      },
+      kept: "Notes (changed elsewhere 2026-12-15 13-05-09) 2",
+    },
+  ])("$name", async ({ change, folder, kept }) => {
+    vi.useFakeTimers({
+      now: new Date("2026-12-15T13:05:09Z"),
+      toFake: ["Date"],
+    });
+    vi.spyOn(console, "warn").mockImplementation(() => {});
+    useFolder({ [NOTES]: "opened" });
+    const file = await openNotes();
+    change();
+
+    await writeSpaceFile(file, "saved");
+
+    expect(Object.fromEntries(files)).toEqual(folder);
+    expect(saveStatus.keptVersion).toEqual(
+      kept ? { space: "Notes", copy: kept } : null,
+    );
+    expect(console.warn).toHaveBeenCalledTimes(kept ? 1 : 0);
+  });
+
+  it("keeps the other version once, also when the save itself fails", async () => {
+    vi.spyOn(console, "warn").mockImplementation(() => {});
+    useFolder({ [NOTES]: "opened" });
+    const file = await openNotes();
+    files.set(NOTES, "theirs");
+    times.set(NOTES, 99);
+    failing.add(NOTES);
+
+    await expect(writeSpaceFile(file, "mine")).rejects.toThrow("disk full");
+    failing.clear();
+    await writeSpaceFile(file, "mine");
+
+    const copies = [...files.keys()].filter((path) =>
+      path.includes("changed elsewhere"),
+    );
+    expect(copies).toHaveLength(1);
+    expect(files.get(copies[0])).toBe("theirs");
+    expect(files.get(NOTES)).toBe("mine");
   });
 });

@@ -1,9 +1,15 @@
 import { tick } from "svelte";
-import { readTextFile, setCloseHandler } from "$host";
+import { setCloseHandler } from "$host";
 import { START_CENTRING_DELAY_MS } from "$editor/caret-scroll.js";
+import { replaceContent } from "$editor/initial-content.js";
 import { overlayWasOpen, snapshotOverlays } from "$overlays/overlay-counter.js";
 import { autosave, spaceWriter } from "./space-saving.js";
-import { createSpaceFile } from "./space-file.js";
+import {
+  createSpaceFile,
+  findOutsideChange,
+  readSpaceFile,
+} from "./space-file.js";
+import { saveStatus } from "./save-status.svelte.js";
 import {
   readPositionRecord,
   restoredCaret,
@@ -70,12 +76,13 @@ export class SpacePage {
     this.fileText = "";
     this.file = null;
     this.editor = null;
+    saveStatus.keptVersion = null;
     const spaceFile = createSpaceFile(name);
     let text;
     try {
       // A save of this same space may still be on its way to the file.
       await spaceWriter.idle();
-      text = await readTextFile(spaceFile.path);
+      text = await readSpaceFile(spaceFile);
     } catch {
       if (opening === this.#openingCount) {
         alert("Error loading Space");
@@ -149,6 +156,47 @@ export class SpacePage {
    */
   handleConvertedContent(spaceFile, text) {
     spaceFile.originalText = text;
+  }
+
+  /**
+   * Shows the text another program has written to the open space's file,
+   * when the space has no edits of its own still to save; with such edits
+   * the next save keeps both versions. The caret stays where it was, as far
+   * as the new text reaches.
+   */
+  #takeOutsideChange = () => {
+    const { file, editor } = this;
+    if (file === null || editor === null || this.#hasUnsavedEdits(file)) {
+      return;
+    }
+    const shownDocument = editor.state.doc;
+    spaceWriter
+      .run(async () => {
+        const outside = await findOutsideChange(file);
+        const unchangedHere =
+          !editor.isDestroyed &&
+          editor.state.doc === shownDocument &&
+          !this.#hasUnsavedEdits(file);
+        if (outside === null || !unchangedHere) {
+          return;
+        }
+        const caret = editor.state.selection.from;
+        file.originalText = replaceContent(editor, outside.text)
+          ? null
+          : outside.text;
+        file.lastSeen = outside;
+        editor.commands.setTextSelection(
+          restoredCaret(caret, editor.state.doc.content.size),
+        );
+      })
+      .catch((error) =>
+        console.error("Error looking for changes made elsewhere:", error),
+      );
+  };
+
+  /** @param {SpaceFile} file */
+  #hasUnsavedEdits(file) {
+    return autosave.isWaiting(file) || spaceWriter.hasUnsaved(file);
   }
 
   /** Resolves whether the open space's edits are all on disk. */
@@ -257,9 +305,10 @@ export class SpacePage {
     const escapeTimer = setTimeout(() =>
       document.addEventListener("keydown", leaveOnEscape),
     );
+    window.addEventListener("focus", this.#takeOutsideChange);
     setCloseHandler(async () => {
       this.#storePositionRecord();
-      await autosave.flush();
+      return closeQuestion(await autosave.flush());
     });
 
     return () => {
@@ -272,10 +321,22 @@ export class SpacePage {
       document.removeEventListener("mousedown", rememberCaretAfterClick);
       document.removeEventListener("keydown", snapshotOnEscape, true);
       document.removeEventListener("keydown", leaveOnEscape);
+      window.removeEventListener("focus", this.#takeOutsideChange);
       // Writes the page started may still be running when the window closes.
-      setCloseHandler(() => spaceWriter.flush());
+      setCloseHandler(async () => closeQuestion(await spaceWriter.flush()));
     };
   }
+}
+
+/**
+ * What the window asks before it closes with edits that could not be
+ * written, or null when everything is saved.
+ * @param {boolean} saved
+ */
+function closeQuestion(saved) {
+  return saved
+    ? null
+    : `Not saved: ${saveStatus.failure}. Close the window and lose the unsaved text?`;
 }
 
 /**

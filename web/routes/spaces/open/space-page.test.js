@@ -13,6 +13,7 @@ beforeEach(() => {
   vi.stubGlobal("alert", vi.fn());
   gates = new Map();
   fake = useFakeHost({
+    stat: () => ({ size: 0, mtime: 0 }),
     read_text_file: async ({ path }) => {
       await gates.get(path)?.promise;
       if (path === spacePath("missing")) {
@@ -99,6 +100,6 @@ describe("opening a space", () => {
     page.show("Notes");
     page.show("Notes");
     await settled();
-    expect(fake.calls.map(({ op }) => op)).toEqual(["read_text_file"]);
+    expect(fake.calls.map(({ op }) => op)).toEqual(["stat", "read_text_file"]);
   });
 });

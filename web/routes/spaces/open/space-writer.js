@@ -4,16 +4,20 @@
  * target replaces the one waiting, so only the newest text is written. Other
  * work on the files (rename, remove) runs through `run`, between writes.
  *
- * A failed write is logged through `onError` and remembered; `flush` writes
- * the remembered text again unless a newer save has replaced it.
+ * A failed write is reported through `onError` and remembered; `flush` writes
+ * the remembered text again unless a newer save has replaced it. `onAllSaved`
+ * follows a successful write after which no failed text is left.
  *
  * @template T
  * @param {(target: T, text: string) => Promise<unknown>} write
- * @param {{ onError?: (error: unknown) => void }} [options]
+ * @param {{ onError?: (error: unknown) => void, onAllSaved?: () => void }} [options]
  */
 export function createSpaceWriter(
   write,
-  { onError = (error) => console.error("Error saving space:", error) } = {},
+  {
+    onError = (error) => console.error("Error saving space:", error),
+    onAllSaved = () => {},
+  } = {},
 ) {
   /** @type {Map<T, string>} the newest text waiting per target */
   const waitingSaves = new Map();
@@ -31,6 +35,9 @@ export function createSpaceWriter(
       failedSaves.delete(target);
       if (waitingSaves.get(target) === text) {
         waitingSaves.delete(target);
+      }
+      if (failedSaves.size === 0) {
+        onAllSaved();
       }
     } catch (error) {
       if (!waitingSaves.has(target)) {
@@ -99,6 +106,14 @@ export function createSpaceWriter(
     },
 
     idle,
+
+    /**
+     * Whether a text for `target` waits to be written or failed to be.
+     * @param {T} target
+     */
+    hasUnsaved(target) {
+      return waitingSaves.has(target) || failedSaves.has(target);
+    },
 
     /**
      * Waits for the running work, writes again every text whose write

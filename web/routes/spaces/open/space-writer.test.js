@@ -208,4 +208,37 @@ describe("createSpaceWriter", () => {
     await expect(writer.flush(spaceA)).resolves.toBe(true);
     expect(onError).not.toHaveBeenCalled();
   });
+
+  it("tells when no failed text is left and which spaces hold unsaved text", async () => {
+    const writes = heldWrites();
+    const onAllSaved = vi.fn();
+    const writer = createSpaceWriter(writes.write, {
+      onError: () => {},
+      onAllSaved,
+    });
+
+    writer.save(spaceA, "a1");
+    writer.save(spaceB, "b1");
+    await settle();
+    expect([writer.hasUnsaved(spaceA), writer.hasUnsaved(spaceB)]).toEqual([
+      false,
+      true,
+    ]);
+    writes.calls[0].fail();
+    await settle();
+    expect(writer.hasUnsaved(spaceA)).toBe(true);
+    writes.calls[1].succeed();
+    await settle();
+    expect(onAllSaved).not.toHaveBeenCalled();
+
+    const flushing = writer.flush();
+    await settle();
+    writes.calls[2].succeed();
+    await expect(flushing).resolves.toBe(true);
+    expect(onAllSaved).toHaveBeenCalledOnce();
+    expect([writer.hasUnsaved(spaceA), writer.hasUnsaved(spaceB)]).toEqual([
+      false,
+      false,
+    ]);
+  });
 });
