@@ -1,4 +1,5 @@
 import adapter from "@sveltejs/adapter-static";
+import { contentSecurityPolicy } from "./content-security-policy.js";
 
 /** @type {import('@sveltejs/kit').Config} */
 const config = {
@@ -11,6 +12,7 @@ const config = {
     paths: {
       relative: true,
     },
+    csp: contentSecurityPolicy,
     files: {
       src: ".",
       routes: "routes",

@@ -11,46 +11,18 @@ import {
   placeSpaces,
   waitForPath,
 } from "./support/app.js";
-
-const AUTOSAVE_WAIT_MS = 1200;
-
-const paragraph = (text) => ({
-  type: "paragraph",
-  attrs: { textAlign: null },
-  content: [{ type: "text", text }],
-});
-const documentOf = (...texts) =>
-  JSON.stringify({ type: "doc", content: texts.map(paragraph) });
-
-const spaceUrlPath = (name) => `/spaces/open?path=${encodeURIComponent(name)}`;
-const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-const readSpace = (sandbox, name) =>
-  readFile(path.join(sandbox.spaces, `${name}.json`), "utf8");
-
-/** The texts of the top-level blocks of a stored document. */
-function blockTexts(stored) {
-  return JSON.parse(stored).content.map((block) =>
-    (block.content ?? []).map((inline) => inline.text ?? "").join(""),
-  );
-}
-
-/** Opens a space's page and waits until its editor has the focus. */
-async function openSpace(driver, name) {
-  await driver.get(`${origin}${spaceUrlPath(name)}`);
-  await waitForEditorFocus(driver);
-}
-
-async function waitForEditorFocus(driver) {
-  await driver.wait(
-    () =>
-      driver.executeScript(
-        "return document.activeElement?.classList.contains('ProseMirror') ?? false",
-      ),
-    5000,
-    "the editor did not take the focus",
-  );
-}
+import {
+  AUTOSAVE_WAIT_MS,
+  acceptAlert,
+  blockTexts,
+  documentOf,
+  openSpace,
+  pause,
+  readSpace,
+  spaceUrlPath,
+  type,
+  waitForEditorFocus,
+} from "./support/space-page.js";
 
 /** Clicks a paragraph of the editor after bringing it to the middle of the window. */
 async function clickParagraph(driver, text) {
@@ -64,13 +36,6 @@ async function clickParagraph(driver, text) {
   await paragraph.click();
 }
 
-/** Types into whatever has the focus, as the keyboard does. */
-const type = (driver, ...keys) =>
-  driver
-    .actions()
-    .sendKeys(...keys)
-    .perform();
-
 /** Where the caret is: the text of the block holding it and its offset there. */
 function readCaret(driver) {
   return driver.executeScript(`
@@ -80,12 +45,6 @@ function readCaret(driver) {
       ? selection.anchorNode.parentElement.closest("p")
       : selection.anchorNode.closest?.("p");
     return { block: block?.textContent ?? null, offset: selection.anchorOffset };`);
-}
-
-async function acceptAlert(driver, expected) {
-  const alert = await driver.wait(until.alertIsPresent(), 5000);
-  assert.equal(await alert.getText(), expected);
-  await alert.accept();
 }
 
 /** Collects what the page writes to the console as errors from now on. */
@@ -123,6 +82,29 @@ const clickMenuButton = (driver, label) =>
     .findElement(By.xpath(`//button[normalize-space()='${label}']`))
     .click();
 
+// Texts the editor shows converted or not at all: the first save must not
+// destroy them.
+const NOT_STORED_DOCUMENTS = [
+  {
+    name: "Broken",
+    contents: '{"type":"doc","content":[{"type":"mystery"}]}',
+    shownAfterTyping: ["fresh start"],
+  },
+  {
+    name: "Cut off",
+    contents: '{"type":"doc","content":[{"type":"paragraph","con',
+    shownAfterTyping: [
+      '{"type":"doc","content":[{"type":"paragraph","confresh start',
+    ],
+  },
+  {
+    name: "Marked text",
+    contents: "\uFEFFwords",
+    shownAfterTyping: ["wordsfresh start"],
+  },
+  { name: "Number", contents: "42", shownAfterTyping: ["fresh start"] },
+];
+
 describe("the space page", () => {
   let sandbox;
   let app;
@@ -137,7 +119,10 @@ describe("the space page", () => {
       ),
       Switch: documentOf("switch"),
       Other: documentOf("other"),
-      Broken: '{"type":"doc","content":[{"type":"mystery"}]}',
+      ...Object.fromEntries(
+        NOT_STORED_DOCUMENTS.map(({ name, contents }) => [name, contents]),
+      ),
+      "Marked document": `\uFEFF${documentOf("marked")}`,
       "100% + 🎉": documentOf("odd name"),
       Keep: documentOf("keep"),
       Taken: documentOf("taken"),
@@ -257,20 +242,36 @@ describe("the space page", () => {
     assert.equal(await readSpace(sandbox, "Other"), documentOf("other"));
   });
 
-  test("an unreadable file is kept beside the space before the first save", async () => {
-    const original = await readSpace(sandbox, "Broken");
-    await openSpace(app.driver, "Broken");
-    await pause(AUTOSAVE_WAIT_MS);
-    assert.equal(await readSpace(sandbox, "Broken"), original);
-    await type(app.driver, "fresh start");
+  for (const { name, contents, shownAfterTyping } of NOT_STORED_DOCUMENTS) {
+    test(`a space file that is not a stored document (${name}) is kept beside the space before the first save`, async () => {
+      await openSpace(app.driver, name);
+      await pause(AUTOSAVE_WAIT_MS);
+      assert.equal(await readSpace(sandbox, name), contents);
+      await type(app.driver, "fresh start");
+      await pause(AUTOSAVE_WAIT_MS);
+      assert.equal(
+        await readFile(path.join(sandbox.spaces, `${name}.json.bak`), "utf8"),
+        contents,
+      );
+      assert.deepEqual(
+        blockTexts(await readSpace(sandbox, name)),
+        shownAfterTyping,
+      );
+    });
+  }
+
+  test("a byte-order mark before a document is ignored and leaves no backup", async () => {
+    await openSpace(app.driver, "Marked document");
+    await type(app.driver, " too");
     await pause(AUTOSAVE_WAIT_MS);
     assert.equal(
-      await readFile(path.join(sandbox.spaces, "Broken.json.bak"), "utf8"),
-      original,
+      await readSpace(sandbox, "Marked document"),
+      documentOf("marked too"),
     );
-    assert.deepEqual(blockTexts(await readSpace(sandbox, "Broken")), [
-      "fresh start",
-    ]);
+    const backups = (await readdir(sandbox.spaces)).filter((file) =>
+      file.startsWith("Marked document.json."),
+    );
+    assert.deepEqual(backups, []);
   });
 
   test("a name with %, + and an emoji opens, saves and renames exactly", async () => {

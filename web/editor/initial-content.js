@@ -81,14 +81,27 @@ export function applyInitialContent(editor, text) {
 /**
  * Puts a space file's new text in place of an open editor's document, as
  * the editor would have read it at start, and tells whether it was a
- * document (`isDocument` above). The change is not an edit: it reports no
- * update and cannot be undone.
+ * document (`isDocument` above). Only the part that differs is replaced, so
+ * the caret keeps its place in the text around it. The change is not an
+ * edit: it reports no update and cannot be undone.
  */
 export function replaceContent(editor, text) {
   const { content, isDocument } = editorContent(editor, text);
-  const doc = createDocument(content, editor.schema);
-  const { tr } = editor.state;
-  tr.replaceWith(0, tr.doc.content.size, doc.content)
+  const next = createDocument(content, editor.schema);
+  const { doc, tr } = editor.state;
+  const start = doc.content.findDiffStart(next.content);
+  if (start === null) {
+    return isDocument;
+  }
+  let { a: endHere, b: endThere } = doc.content.findDiffEnd(next.content);
+  // Where a run of the same characters grew or shrank, both ends reach back
+  // past the start.
+  const overlap = start - Math.min(endHere, endThere);
+  if (overlap > 0) {
+    endHere += overlap;
+    endThere += overlap;
+  }
+  tr.replace(start, endHere, next.slice(start, endThere))
     .setMeta("addToHistory", false)
     .setMeta("preventUpdate", true);
   editor.view.dispatch(tr);

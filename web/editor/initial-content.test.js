@@ -285,3 +285,33 @@ describe("new text in place of an open document", () => {
     },
   );
 });
+
+test("new text keeps the caret in the unchanged text around the change", () => {
+  const { editor } = openSpaceText(
+    documentWith(
+      paragraphWith({ type: "text", text: "first" }),
+      paragraphWith({ type: "text", text: "second" }),
+      paragraphWith({ type: "text", text: "third" }),
+    ),
+  );
+  const caretIn = () => {
+    const { $from } = editor.state.selection;
+    return [$from.parent.textContent, $from.parentOffset];
+  };
+  editor.commands.setTextSelection(editor.state.doc.content.size - 1);
+  replaceContent(
+    editor,
+    documentWith(
+      paragraphWith({ type: "text", text: "first" }),
+      paragraphWith({ type: "text", text: "second, changed" }),
+      paragraphWith({ type: "text", text: "third" }),
+    ),
+  );
+  expect(caretIn()).toEqual(["third", 5]);
+  editor.commands.setTextSelection(3);
+  replaceContent(
+    editor,
+    documentWith(paragraphWith({ type: "text", text: "fir" })),
+  );
+  expect(caretIn()).toEqual(["fir", 2]);
+});

@@ -21,10 +21,29 @@ namespace vellumar::gtk {
 namespace {
 
 constexpr const char* kAutomationName = "vellumar";
-// How long a close waits for the pages to finish their work (pending saves).
+// How long a close waits for the pages to finish their work (pending saves) while the host is
+// not busy with a call of theirs.
 constexpr guint kCloseWaitMs = 3000;
+// Answers false when the page's work failed and the user is to be asked before closing.
 constexpr const char* kBeforeCloseScript =
-    "if (typeof window.vellumarBeforeClose === 'function') await window.vellumarBeforeClose();";
+    "return typeof window.vellumarBeforeClose !== 'function' || await "
+    "window.vellumarBeforeClose();";
+// Asks the user; answers whether the window may close.
+constexpr const char* kConfirmCloseScript =
+    "return typeof window.vellumarConfirmClose !== 'function' || window.vellumarConfirmClose();";
+
+// Whether a finished script call answered exactly `false`.
+bool answered_false(WebKitWebView* view, GAsyncResult* result, const char* what) {
+  GError* raw_error = nullptr;
+  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(view, result, &raw_error);
+  if (raw_error != nullptr) {
+    GErrorPtr error(raw_error);
+    log::error(std::string(what) + ": " + error->message);
+    return false;
+  }
+  GObjectPtr<JSCValue> answer(value);
+  return jsc_value_is_boolean(answer.get()) && !jsc_value_to_boolean(answer.get());
+}
 
 GObjectPtr<WebKitWebContext> create_web_context(const KnownFolders& folders) {
   const std::string data_dir = (folders.app_data / "webview").string();
@@ -124,7 +143,8 @@ class MainWindow {
     g_signal_connect(window_, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   }
 
-  // Gives the pages a bounded chance to write pending work, then closes the window.
+  // Gives the pages a bounded chance to write pending work, then closes the window. When that
+  // work failed, the page asks the user first, and the window stays if the user says so.
   void request_close() {
     if (closing_) return;
     closing_ = true;
@@ -134,28 +154,43 @@ class MainWindow {
     g_timeout_add(kCloseWaitMs, on_close_timeout, wait);
   }
 
-  static void finish_close(CloseWait* wait) {
+  static void finish_close(CloseWait* wait, bool ask_first = false) {
     if (!wait->done) {
       wait->done = true;
-      gtk_widget_destroy(wait->window->window_);
+      if (ask_first) {
+        wait->window->ask_before_closing();
+      } else {
+        gtk_widget_destroy(wait->window->window_);
+      }
     }
     if (--wait->owners == 0) delete wait;
   }
 
+  // Has no time limit: the user takes the time the decision needs.
+  void ask_before_closing() {
+    webkit_web_view_call_async_javascript_function(view_, kConfirmCloseScript, -1, nullptr, nullptr,
+                                                   nullptr, nullptr, on_confirm_close_done, this);
+  }
+
   static void on_before_close_done(GObject* view, GAsyncResult* result, gpointer data) {
-    GError* raw_error = nullptr;
-    JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view),
-                                                                            result, &raw_error);
-    if (value != nullptr) g_object_unref(value);
-    if (raw_error != nullptr) {
-      GErrorPtr error(raw_error);
-      log::error(std::string("the page did not finish its work before closing: ") + error->message);
+    const bool work_failed = answered_false(WEBKIT_WEB_VIEW(view), result,
+                                            "the page did not finish its work before closing");
+    finish_close(static_cast<CloseWait*>(data), work_failed);
+  }
+
+  static void on_confirm_close_done(GObject* view, GAsyncResult* result, gpointer self) {
+    auto* window = static_cast<MainWindow*>(self);
+    if (answered_false(WEBKIT_WEB_VIEW(view), result, "the page could not ask before closing")) {
+      window->closing_ = false;
+    } else {
+      gtk_widget_destroy(window->window_);
     }
-    finish_close(static_cast<CloseWait*>(data));
   }
 
   static gboolean on_close_timeout(gpointer data) {
     auto* wait = static_cast<CloseWait*>(data);
+    // A page waiting for the host (a large space being written) is not stuck.
+    if (!wait->done && wait->window->bridge_->busy()) return G_SOURCE_CONTINUE;
     if (!wait->done) log::error("the page did not finish its work in time; closing anyway");
     finish_close(wait);
     return G_SOURCE_REMOVE;

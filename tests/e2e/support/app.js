@@ -112,39 +112,41 @@ export async function installFakeBrowser(sandbox) {
   };
 }
 
+/** The process ids of the copies of the program running in `sandbox`. */
+export async function runningPrograms(sandbox) {
+  const home = `HOME=${sandbox.home}`;
+  const pids = [];
+  for (const pid of await readdir("/proc")) {
+    if (!/^\d+$/.test(pid)) continue;
+    const environment = await readFile(`/proc/${pid}/environ`, "utf8").catch(
+      () => "",
+    );
+    const command = await readFile(`/proc/${pid}/cmdline`, "utf8").catch(
+      () => "",
+    );
+    if (
+      command.split("\0")[0] === programPath &&
+      environment.split("\0").includes(home)
+    ) {
+      pids.push(Number(pid));
+    }
+  }
+  return pids;
+}
+
 /**
  * Ends every copy of the program still running in `sandbox`. WebKitWebDriver leaves the program
  * running when no session could be made with it, and a copy left behind would keep the test
  * runner's output open.
  */
 async function endProgramsIn(sandbox) {
-  const home = `HOME=${sandbox.home}`;
-  const running = async () => {
-    const pids = [];
-    for (const pid of await readdir("/proc")) {
-      if (!/^\d+$/.test(pid)) continue;
-      const environment = await readFile(`/proc/${pid}/environ`, "utf8").catch(
-        () => "",
-      );
-      const command = await readFile(`/proc/${pid}/cmdline`, "utf8").catch(
-        () => "",
-      );
-      if (
-        command.split("\0")[0] === programPath &&
-        environment.split("\0").includes(home)
-      ) {
-        pids.push(Number(pid));
-      }
-    }
-    return pids;
-  };
   const signal = (pids, name) => pids.forEach((pid) => process.kill(pid, name));
-  signal(await running(), "SIGTERM");
+  signal(await runningPrograms(sandbox), "SIGTERM");
   for (let waited = 0; waited < 5000; waited += 100) {
-    if ((await running()).length === 0) return;
+    if ((await runningPrograms(sandbox)).length === 0) return;
     await new Promise((resolve) => setTimeout(resolve, 100));
   }
-  signal(await running(), "SIGKILL");
+  signal(await runningPrograms(sandbox), "SIGKILL");
 }
 
 function freePort() {

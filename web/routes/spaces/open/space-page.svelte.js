@@ -161,8 +161,7 @@ export class SpacePage {
   /**
    * Shows the text another program has written to the open space's file,
    * when the space has no edits of its own still to save; with such edits
-   * the next save keeps both versions. The caret stays where it was, as far
-   * as the new text reaches.
+   * the next save keeps both versions.
    */
   #takeOutsideChange = () => {
     const { file, editor } = this;
@@ -180,14 +179,10 @@ export class SpacePage {
         if (outside === null || !unchangedHere) {
           return;
         }
-        const caret = editor.state.selection.from;
         file.originalText = replaceContent(editor, outside.text)
           ? null
           : outside.text;
         file.lastSeen = outside;
-        editor.commands.setTextSelection(
-          restoredCaret(caret, editor.state.doc.content.size),
-        );
       })
       .catch((error) =>
         console.error("Error looking for changes made elsewhere:", error),

@@ -1,0 +1,196 @@
+import assert from "node:assert/strict";
+import { mkdir, readdir, rmdir, unlink, writeFile } from "node:fs/promises";
+import path from "node:path";
+import { after, before, describe, test } from "node:test";
+import { By, Key, until } from "selenium-webdriver";
+import {
+  createSandbox,
+  eventually,
+  launch,
+  placeSpaces,
+  runningPrograms,
+  waitForPath,
+} from "./support/app.js";
+import {
+  blockTexts,
+  documentOf,
+  openSpace,
+  readSpace,
+  spaceUrlPath,
+  type,
+} from "./support/space-page.js";
+
+const FAILED_SAVE = /^Not saved: .+\. Your text is still here\.$/;
+
+/** The texts of the lines the page shows about saving. */
+async function saveStatusLines(driver) {
+  const lines = await driver.findElements(By.css(".save-status p"));
+  return Promise.all(lines.map((line) => line.getText()));
+}
+
+/** The texts of the editor's top-level blocks as the window shows them. */
+const shownBlocks = (driver) =>
+  driver.executeScript(
+    "return [...document.querySelector('.ProseMirror').children].map((block) => block.textContent)",
+  );
+
+/** Asks the program to close its window, as the desktop does when the session ends. */
+async function requestClose(sandbox) {
+  const [pid] = await runningPrograms(sandbox);
+  process.kill(pid, "SIGTERM");
+}
+
+/**
+ * Makes every write of a space's file fail, as on a full disk, by putting a
+ * folder where its file was; the returned function puts things right.
+ */
+async function breakSpaceFile(sandbox, name) {
+  const file = path.join(sandbox.spaces, `${name}.json`);
+  await unlink(file);
+  await mkdir(file);
+  return () => rmdir(file);
+}
+
+async function waitForFailedSave(driver) {
+  await eventually(async () => {
+    const [line] = await saveStatusLines(driver);
+    assert.match(line ?? "", FAILED_SAVE);
+  });
+}
+
+describe("a save that fails", () => {
+  let sandbox;
+  let app;
+  before(async () => {
+    sandbox = await createSandbox();
+    await placeSpaces(sandbox, {
+      Full: documentOf("full"),
+      Closing: documentOf("closing"),
+    });
+    app = await launch(sandbox);
+    await waitForPath(app.driver, "/spaces");
+  });
+  after(async () => {
+    await app.quit();
+    await sandbox.remove();
+  });
+
+  test("is shown on the page until a save succeeds, and Back stays on the page meanwhile", async () => {
+    await openSpace(app.driver, "Full");
+    const repair = await breakSpaceFile(sandbox, "Full");
+    await type(app.driver, " kept");
+    await waitForFailedSave(app.driver);
+
+    await app.driver.findElement(By.css(".back-btn")).click();
+    await waitForPath(app.driver, spaceUrlPath("Full"));
+    assert.deepEqual(await shownBlocks(app.driver), ["full kept"]);
+
+    await repair();
+    await app.driver.findElement(By.css(".ProseMirror p")).click();
+    await type(app.driver, Key.END, " and saved");
+    await eventually(async () => {
+      assert.deepEqual(await saveStatusLines(app.driver), []);
+      assert.deepEqual(blockTexts(await readSpace(sandbox, "Full")), [
+        "full kept and saved",
+      ]);
+    });
+  });
+
+  test("asks before the window closes, and Cancel keeps the window and the text", async () => {
+    await openSpace(app.driver, "Closing");
+    const repair = await breakSpaceFile(sandbox, "Closing");
+    await type(app.driver, " unsaved");
+    await waitForFailedSave(app.driver);
+
+    await requestClose(sandbox);
+    const question = await app.driver.wait(until.alertIsPresent(), 10000);
+    assert.match(
+      await question.getText(),
+      /^Not saved: .+\. Close the window and lose the unsaved text\?$/,
+    );
+    await question.dismiss();
+    assert.deepEqual(await shownBlocks(app.driver), ["closing unsaved"]);
+
+    await repair();
+    await requestClose(sandbox);
+    await eventually(async () =>
+      assert.deepEqual(await runningPrograms(sandbox), []),
+    );
+    assert.deepEqual(blockTexts(await readSpace(sandbox, "Closing")), [
+      "closing unsaved",
+    ]);
+  });
+});
+
+describe("a space changed by another program", () => {
+  let sandbox;
+  let app;
+  before(async () => {
+    sandbox = await createSandbox();
+    await placeSpaces(sandbox, {
+      Synced: documentOf("first", "second", "third"),
+      Both: documentOf("ours"),
+    });
+    app = await launch(sandbox);
+    await waitForPath(app.driver, "/spaces");
+  });
+  after(async () => {
+    await app.quit();
+    await sandbox.remove();
+  });
+
+  test("shows the new text when the window regains the focus and nothing is unsaved", async () => {
+    await openSpace(app.driver, "Synced");
+    const newText = documentOf("first", "second, synced", "third");
+    await writeFile(path.join(sandbox.spaces, "Synced.json"), newText);
+
+    await app.driver.executeScript("window.dispatchEvent(new Event('focus'))");
+    await eventually(async () =>
+      assert.deepEqual(await shownBlocks(app.driver), [
+        "first",
+        "second, synced",
+        "third",
+      ]),
+    );
+    await type(app.driver, "!");
+    await eventually(async () =>
+      assert.deepEqual(blockTexts(await readSpace(sandbox, "Synced")), [
+        "first",
+        "second, synced",
+        "third!",
+      ]),
+    );
+    const files = await readdir(sandbox.spaces);
+    assert.deepEqual(
+      files.filter((file) => file.includes("changed elsewhere")),
+      [],
+    );
+  });
+
+  test("while it is being edited keeps the other version as a space beside it and says so", async () => {
+    await openSpace(app.driver, "Both");
+    const theirs = documentOf("theirs");
+    await type(app.driver, " and mine");
+    await writeFile(path.join(sandbox.spaces, "Both.json"), theirs);
+
+    const copyName = await eventually(async () => {
+      const [copy] = (await readdir(sandbox.spaces)).filter((file) =>
+        file.startsWith("Both (changed elsewhere "),
+      );
+      assert.match(
+        copy ?? "",
+        /^Both \(changed elsewhere \d{4}-\d\d-\d\d \d\d-\d\d-\d\d\)\.json$/,
+      );
+      return copy.slice(0, -".json".length);
+    });
+    assert.equal(await readSpace(sandbox, copyName), theirs);
+    await eventually(async () =>
+      assert.deepEqual(blockTexts(await readSpace(sandbox, "Both")), [
+        "ours and mine",
+      ]),
+    );
+    assert.deepEqual(await saveStatusLines(app.driver), [
+      `"Both" was changed by another program; that version is kept as the space "${copyName}".`,
+    ]);
+  });
+});
