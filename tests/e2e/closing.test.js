@@ -6,6 +6,7 @@ import {
   createSandbox,
   eventually,
   launch,
+  runningPrograms,
   waitForPath,
 } from "./support/app.js";
 
@@ -28,6 +29,59 @@ test("closing the window lets the page finish its work first", async () => {
       readFile(path.join(sandbox.spaces, "last.json"), "utf8"),
     );
     assert.equal(written, "written while closing");
+  } finally {
+    await app.quit();
+    await sandbox.remove();
+  }
+});
+
+test("closing waits for page work that takes a while", async () => {
+  const sandbox = await createSandbox();
+  await mkdir(sandbox.spaces, { recursive: true });
+  const app = await launch(sandbox);
+  try {
+    await waitForPath(app.driver, "/spaces");
+    await app.driver.executeScript(`
+      window.vellumarBeforeClose = async () => {
+        for (let step = 1; step <= 20; step++) {
+          await new Promise((resolve) => setTimeout(resolve, 250));
+          await window.vellumarHost.invoke("write_text_file", {
+            path: "Vellumar/Spaces/last.json",
+            contents: "step " + step,
+          });
+        }
+      };`);
+    await app.driver.close();
+    await eventually(
+      async () =>
+        assert.equal(
+          await readFile(path.join(sandbox.spaces, "last.json"), "utf8"),
+          "step 20",
+        ),
+      15000,
+    );
+  } finally {
+    await app.quit();
+    await sandbox.remove();
+  }
+});
+
+test("asking again to close while the page is stuck closes at once", async () => {
+  const sandbox = await createSandbox();
+  await mkdir(sandbox.spaces, { recursive: true });
+  const app = await launch(sandbox);
+  try {
+    await waitForPath(app.driver, "/spaces");
+    await app.driver.executeScript(
+      "window.vellumarBeforeClose = () => new Promise(() => {});",
+    );
+    const [program] = await runningPrograms(sandbox);
+    process.kill(program, "SIGTERM");
+    await app.driver.executeScript("return 1");
+    process.kill(program, "SIGTERM");
+    await eventually(async () =>
+      assert.deepEqual(await runningPrograms(sandbox), []),
+    );
   } finally {
     await app.quit();
     await sandbox.remove();

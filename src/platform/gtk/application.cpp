@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "bridge/page_script.hpp"
 #include "platform/gtk/bridge.hpp"
@@ -21,9 +22,6 @@ namespace vellumar::gtk {
 namespace {
 
 constexpr const char* kAutomationName = "vellumar";
-// How long a close waits for the pages to finish their work (pending saves) while the host is
-// not busy with a call of theirs.
-constexpr guint kCloseWaitMs = 3000;
 // Answers false when the page's work failed and the user is to be asked before closing.
 constexpr const char* kBeforeCloseScript =
     "return typeof window.vellumarBeforeClose !== 'function' || await "
@@ -111,6 +109,7 @@ class MainWindow {
 
   ~MainWindow() {
     for (guint source : signal_sources_) g_source_remove(source);
+    if (close_wait_ != nullptr) close_wait_->window = nullptr;
   }
 
   void run() {
@@ -125,11 +124,10 @@ class MainWindow {
   }
 
  private:
-  // Shared by the page's answer and the time limit: whichever comes first closes the window.
+  // A close in progress, held by the page's pending answer; `window` is null once the window has
+  // gone.
   struct CloseWait {
     MainWindow* window;
-    int owners = 2;
-    bool done = false;
   };
 
   void create_window() {
@@ -143,57 +141,56 @@ class MainWindow {
     g_signal_connect(window_, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   }
 
-  // Gives the pages a bounded chance to write pending work, then closes the window. When that
-  // work failed, the page asks the user first, and the window stays if the user says so.
+  // Lets the pages write pending work, however long a large space takes, then closes the window.
+  // When that work failed, the page asks the user first, and the window stays if the user says so.
+  // Asked to close again meanwhile, the window closes at once: the user insists, or the page is
+  // stuck.
   void request_close() {
-    if (closing_) return;
-    closing_ = true;
-    auto* wait = new CloseWait{this};
-    webkit_web_view_call_async_javascript_function(view_, kBeforeCloseScript, -1, nullptr, nullptr,
-                                                   nullptr, nullptr, on_before_close_done, wait);
-    g_timeout_add(kCloseWaitMs, on_close_timeout, wait);
-  }
-
-  static void finish_close(CloseWait* wait, bool ask_first = false) {
-    if (!wait->done) {
-      wait->done = true;
-      if (ask_first) {
-        wait->window->ask_before_closing();
-      } else {
-        gtk_widget_destroy(wait->window->window_);
-      }
+    if (close_wait_ != nullptr) {
+      log::error("closing without waiting for the page");
+      close_now();
+      return;
     }
-    if (--wait->owners == 0) delete wait;
+    close_wait_ = new CloseWait{this};
+    call_page(kBeforeCloseScript, on_before_close_done);
   }
 
-  // Has no time limit: the user takes the time the decision needs.
-  void ask_before_closing() {
-    webkit_web_view_call_async_javascript_function(view_, kConfirmCloseScript, -1, nullptr, nullptr,
-                                                   nullptr, nullptr, on_confirm_close_done, this);
+  void call_page(const char* script, GAsyncReadyCallback done) {
+    webkit_web_view_call_async_javascript_function(view_, script, -1, nullptr, nullptr, nullptr,
+                                                   nullptr, done, close_wait_);
+  }
+
+  void close_now() {
+    if (window_ == nullptr) return;
+    GtkWidget* window = std::exchange(window_, nullptr);
+    gtk_widget_destroy(window);
+  }
+
+  // Ends the close in progress: closes the window, or keeps it when `stay`.
+  static void end_close(CloseWait* wait, bool stay) {
+    MainWindow* window = wait->window;
+    delete wait;
+    if (window == nullptr) return;
+    window->close_wait_ = nullptr;
+    if (!stay) window->close_now();
   }
 
   static void on_before_close_done(GObject* view, GAsyncResult* result, gpointer data) {
+    auto* wait = static_cast<CloseWait*>(data);
     const bool work_failed = answered_false(WEBKIT_WEB_VIEW(view), result,
                                             "the page did not finish its work before closing");
-    finish_close(static_cast<CloseWait*>(data), work_failed);
-  }
-
-  static void on_confirm_close_done(GObject* view, GAsyncResult* result, gpointer self) {
-    auto* window = static_cast<MainWindow*>(self);
-    if (answered_false(WEBKIT_WEB_VIEW(view), result, "the page could not ask before closing")) {
-      window->closing_ = false;
-    } else {
-      gtk_widget_destroy(window->window_);
+    if (work_failed && wait->window != nullptr && wait->window->window_ != nullptr) {
+      // The user takes the time the decision needs.
+      wait->window->call_page(kConfirmCloseScript, on_confirm_close_done);
+      return;
     }
+    end_close(wait, false);
   }
 
-  static gboolean on_close_timeout(gpointer data) {
-    auto* wait = static_cast<CloseWait*>(data);
-    // A page waiting for the host (a large space being written) is not stuck.
-    if (!wait->done && wait->window->bridge_->busy()) return G_SOURCE_CONTINUE;
-    if (!wait->done) log::error("the page did not finish its work in time; closing anyway");
-    finish_close(wait);
-    return G_SOURCE_REMOVE;
+  static void on_confirm_close_done(GObject* view, GAsyncResult* result, gpointer data) {
+    const bool stay =
+        answered_false(WEBKIT_WEB_VIEW(view), result, "the page could not ask before closing");
+    end_close(static_cast<CloseWait*>(data), stay);
   }
 
   static gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer self) {
@@ -277,7 +274,7 @@ class MainWindow {
   GtkWidget* window_ = nullptr;
   std::unique_ptr<Bridge> bridge_;
   std::vector<guint> signal_sources_;
-  bool closing_ = false;
+  CloseWait* close_wait_ = nullptr;
 };
 
 // A program run from the build tree finds its icons in the folder the build puts beside it.

@@ -20,9 +20,6 @@ class Bridge {
   Bridge(const Bridge&) = delete;
   Bridge& operator=(const Bridge&) = delete;
 
-  // Whether a call is still being answered.
-  bool busy() const { return pending_calls_ > 0; }
-
  private:
   static gboolean on_message(WebKitUserContentManager* content, JSCValue* message,
                              WebKitScriptMessageReply* reply, gpointer self);
