@@ -31,8 +31,9 @@ export const sha256Source = (text) =>
 /**
  * The pages' content security policy: scripts, style sheets, fonts and
  * images only from the program's own origin, plus the start-up script
- * (whose hash the framework adds) and the editor's base style sheet; no
- * connections, frames, plug-ins or forms. Style attributes stay allowed: the
+ * (whose hash the framework adds) and the editor's base style sheet;
+ * connections only to that origin (its own files); no frames, plug-ins or
+ * forms. Style attributes stay allowed: the
  * editor writes alignment and column widths into them.
  * @type {import("@sveltejs/kit").Config["kit"]["csp"]}
  */
@@ -45,7 +46,7 @@ export const contentSecurityPolicy = {
     "style-src-attr": ["unsafe-inline"],
     "font-src": ["self"],
     "img-src": ["self", "data:"],
-    "connect-src": ["none"],
+    "connect-src": ["self"],
     "base-uri": ["none"],
     "form-action": ["none"],
   },
