@@ -10,47 +10,52 @@ import {
   waitForPath,
 } from "./support/app.js";
 
-test("closing the window lets the page finish its work first", async () => {
+/**
+ * Runs `steps(app, sandbox)` in the program started on the spaces list, and
+ * ends the program and its sandbox afterwards.
+ */
+async function withProgram(steps) {
   const sandbox = await createSandbox();
   await mkdir(sandbox.spaces, { recursive: true });
   const app = await launch(sandbox);
   try {
     await waitForPath(app.driver, "/spaces");
+    await steps(app, sandbox);
+  } finally {
+    await app.quit();
+    await sandbox.remove();
+  }
+}
+
+test("closing the window lets the page finish its work first", () =>
+  withProgram(async (app, sandbox) => {
     await app.driver.executeScript(`
-      window.vellumarBeforeClose = async () => {
-        await new Promise((resolve) => setTimeout(resolve, 300));
-        await window.vellumarHost.invoke("write_text_file", {
-          path: "Vellumar/Spaces/last.json",
-          contents: "written while closing",
-        });
-      };`);
+    window.vellumarBeforeClose = async () => {
+      await new Promise((resolve) => setTimeout(resolve, 300));
+      await window.vellumarHost.invoke("write_text_file", {
+        path: "Vellumar/Spaces/last.json",
+        contents: "written while closing",
+      });
+    };`);
     await app.driver.close();
     const written = await eventually(() =>
       readFile(path.join(sandbox.spaces, "last.json"), "utf8"),
     );
     assert.equal(written, "written while closing");
-  } finally {
-    await app.quit();
-    await sandbox.remove();
-  }
-});
+  }));
 
-test("closing waits for page work that takes a while", async () => {
-  const sandbox = await createSandbox();
-  await mkdir(sandbox.spaces, { recursive: true });
-  const app = await launch(sandbox);
-  try {
-    await waitForPath(app.driver, "/spaces");
+test("closing waits for page work that takes a while", () =>
+  withProgram(async (app, sandbox) => {
     await app.driver.executeScript(`
-      window.vellumarBeforeClose = async () => {
-        for (let step = 1; step <= 20; step++) {
-          await new Promise((resolve) => setTimeout(resolve, 250));
-          await window.vellumarHost.invoke("write_text_file", {
-            path: "Vellumar/Spaces/last.json",
-            contents: "step " + step,
-          });
-        }
-      };`);
+    window.vellumarBeforeClose = async () => {
+      for (let step = 1; step <= 20; step++) {
+        await new Promise((resolve) => setTimeout(resolve, 250));
+        await window.vellumarHost.invoke("write_text_file", {
+          path: "Vellumar/Spaces/last.json",
+          contents: "step " + step,
+        });
+      }
+    };`);
     await app.driver.close();
     await eventually(
       async () =>
@@ -60,18 +65,10 @@ test("closing waits for page work that takes a while", async () => {
         ),
       15000,
     );
-  } finally {
-    await app.quit();
-    await sandbox.remove();
-  }
-});
+  }));
 
-test("asking again to close while the page is stuck closes at once", async () => {
-  const sandbox = await createSandbox();
-  await mkdir(sandbox.spaces, { recursive: true });
-  const app = await launch(sandbox);
-  try {
-    await waitForPath(app.driver, "/spaces");
+test("asking again to close while the page is stuck closes at once", () =>
+  withProgram(async (app, sandbox) => {
     await app.driver.executeScript(
       "window.vellumarBeforeClose = () => new Promise(() => {});",
     );
@@ -82,8 +79,4 @@ test("asking again to close while the page is stuck closes at once", async () =>
     await eventually(async () =>
       assert.deepEqual(await runningPrograms(sandbox), []),
     );
-  } finally {
-    await app.quit();
-    await sandbox.remove();
-  }
-});
+  }));
