@@ -3,7 +3,7 @@ import { Fragment } from "@tiptap/pm/model";
 import markdownit from "markdown-it";
 
 const AUTOLINK = /^[a-zA-Z][a-zA-Z0-9+.-]{1,31}:[^<>\x00-\x20]*$/;
-const LIST_TYPES = new Set(["bulletList", "orderedList", "taskList"]);
+export const LIST_TYPES = new Set(["bulletList", "orderedList", "taskList"]);
 // A run of "#" that ends a heading's line after a blank (or alone) would be
 // read as the heading's optional closing sequence.
 const HEADING_CLOSING_SEQUENCE = /(^|[ \t])(#+[ \t]*)$/;

@@ -1,8 +1,6 @@
 import { Fragment } from "@tiptap/pm/model";
 import { MarkdownState } from "./markdown-state.js";
-import { marks, nodes } from "./markdown-rules.js";
-
-const LIST_TYPES = new Set(["bulletList", "orderedList", "taskList"]);
+import { LIST_TYPES, marks, nodes } from "./markdown-rules.js";
 
 function renderBlock(block, parent, index) {
   const state = new MarkdownState(nodes, marks, {
