@@ -136,6 +136,28 @@ describe("Markdown input", () => {
       ],
     ],
     [
+      "list items beginning with other blocks",
+      "- ```\n  x\n  ```\n- # h\n- - y",
+      [
+        {
+          "bulletList tight=true": [
+            { listItem: ["paragraph", { "codeBlock language=null": ["x"] }] },
+            { listItem: ["paragraph", { "heading level=1": ["h"] }] },
+            {
+              listItem: [
+                "paragraph",
+                {
+                  "bulletList tight=true": [
+                    { listItem: [{ paragraph: ["y"] }] },
+                  ],
+                },
+              ],
+            },
+          ],
+        },
+      ],
+    ],
+    [
       "emphasis and code",
       "*i* **b** ~~s~~ `c`",
       [

@@ -117,11 +117,26 @@ function writeTableRow(state, row) {
  * list needs to be read back as tight: only lists are written that way.
  */
 function fitsTightList(item) {
+  const firstWritten = startsWithNextBlock(item) ? 1 : 0;
   let fits = true;
   item.forEach((block, _, index) => {
-    fits &&= index === 0 || LIST_TYPES.has(block.type.name);
+    fits &&= index <= firstWritten || LIST_TYPES.has(block.type.name);
   });
   return fits;
+}
+
+/**
+ * Whether an item whose first paragraph is empty is written from its next
+ * block on, on the marker's line: an empty first line would end the item and
+ * leave the blocks after it outside the list. A rule stays below an empty
+ * line, since "- ---" reads as a rule of its own.
+ */
+function startsWithNextBlock(item) {
+  return (
+    item.childCount > 1 &&
+    item.firstChild.childCount === 0 &&
+    item.child(1).type.name !== "horizontalRule"
+  );
 }
 
 /** The list as it is written: loose when one of its items cannot be tight. */
@@ -190,7 +205,10 @@ export const nodes = {
     );
   },
   listItem(state, node) {
-    state.renderContent(node);
+    const skipsFirst = startsWithNextBlock(node);
+    node.forEach((block, _, index) => {
+      if (index || !skipsFirst) state.render(block, node, index);
+    });
   },
   taskList(state, node) {
     state.renderList(node, "  ", () => "- ");

@@ -384,6 +384,23 @@ const cases = {
       doc(bullets(true, item(p(t("a")), bullets(true, li("x"))), li("b"))),
       "- a\n  - x\n- b",
     ],
+    [
+      "items beginning with an empty paragraph",
+      doc(
+        bullets(
+          true,
+          item(p(), p(t("a"))),
+          item(p(), code("x")),
+          item(p(), bullets(true, li("y"))),
+        ),
+      ),
+      "- a\n- ```\n  x\n  ```\n- - y",
+    ],
+    [
+      "item beginning with an empty paragraph and a rule",
+      doc(bullets(true, item(p(), hr))),
+      "- \n\n  ---",
+    ],
   ],
 };
 
