@@ -1,9 +1,9 @@
 import { getHTMLFromFragment } from "@tiptap/core";
 import { Fragment } from "@tiptap/pm/model";
 import markdownit from "markdown-it";
+import { asWritten, startsWithNextBlock } from "./list-layout.js";
 
 const AUTOLINK = /^[a-zA-Z][a-zA-Z0-9+.-]{1,31}:[^<>\x00-\x20]*$/;
-export const LIST_TYPES = new Set(["bulletList", "orderedList", "taskList"]);
 // A run of "#" that ends a heading's line after a blank (or alone) would be
 // read as the heading's optional closing sequence.
 const HEADING_CLOSING_SEQUENCE = /(^|[ \t])(#+[ \t]*)$/;
@@ -110,44 +110,6 @@ function writeTableRow(state, row) {
   });
   state.write(" |");
   state.ensureNewLine();
-}
-
-/**
- * Whether an item's blocks can follow one another without an empty line, as a
- * list needs to be read back as tight: only lists are written that way.
- */
-function fitsTightList(item) {
-  const firstWritten = startsWithNextBlock(item) ? 1 : 0;
-  let fits = true;
-  item.forEach((block, _, index) => {
-    fits &&= index <= firstWritten || LIST_TYPES.has(block.type.name);
-  });
-  return fits;
-}
-
-/**
- * Whether an item whose first paragraph is empty is written from its next
- * block on, on the marker's line: an empty first line would end the item and
- * leave the blocks after it outside the list. A rule stays below an empty
- * line, since "- ---" reads as a rule of its own.
- */
-function startsWithNextBlock(item) {
-  return (
-    item.childCount > 1 &&
-    item.firstChild.childCount === 0 &&
-    item.child(1).type.name !== "horizontalRule"
-  );
-}
-
-/** The list as it is written: loose when one of its items cannot be tight. */
-function asWritten(list) {
-  let tight = list.attrs.tight;
-  list.forEach((item) => {
-    tight &&= fitsTightList(item);
-  });
-  return tight === list.attrs.tight
-    ? list
-    : list.type.create({ ...list.attrs, tight }, list.content, list.marks);
 }
 
 /** The address as Markdown input reads it back, in markdown-it's normalised form. */

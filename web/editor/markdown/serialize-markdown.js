@@ -1,6 +1,7 @@
 import { Fragment } from "@tiptap/pm/model";
+import { LIST_TYPES } from "./list-layout.js";
 import { MarkdownState } from "./markdown-state.js";
-import { LIST_TYPES, marks, nodes } from "./markdown-rules.js";
+import { marks, nodes } from "./markdown-rules.js";
 
 function renderBlock(block, parent, index) {
   const state = new MarkdownState(nodes, marks, {
