@@ -15,7 +15,7 @@ import {
   stat,
   writeTextFile,
 } from "./index.js";
-import { useFakeHost } from "./fake-host.js";
+import { useFakeHost } from "$testing/fake-host.js";
 
 const onDocuments = (path) => ({ path, baseDir: "Document" });
 

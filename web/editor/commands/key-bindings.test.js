@@ -1,14 +1,13 @@
 // @vitest-environment happy-dom
 import { afterEach, describe, expect, test, vi } from "vitest";
+import { createTestEditor, destroyTestEditor } from "$testing/test-editor.js";
 import {
-  createTestEditor,
-  destroyTestEditor,
   loadWithCaret,
-  outlineDocument,
   pressKey,
   selectCells,
   typeText,
-} from "./editor-test-kit.js";
+} from "$testing/editor-input.js";
+import { outlineDocument } from "$testing/document-outline.js";
 
 let editor;
 

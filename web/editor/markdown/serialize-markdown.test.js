@@ -6,32 +6,31 @@ import {
   br,
   bullets,
   code,
-  destroyEditors,
   doc,
   h,
   hr,
   inlineCode,
   italic,
-  item,
+  listItem as item,
   li,
   link,
-  markdownOf,
   ordered,
   p,
   quote,
   row,
   spanning,
   strike,
-  t,
+  text as t,
   table,
   task,
   tasks,
   td,
   th,
   underline,
-} from "./markdown-fixtures.js";
+} from "$testing/document-json.js";
+import { destroyTestEditors, markdownOf } from "$testing/test-editor.js";
 
-afterEach(destroyEditors);
+afterEach(destroyTestEditors);
 
 const cases = {
   nodes: [
