@@ -14,7 +14,7 @@ import { isAllowedUri, shouldAutoLink } from "./commands/link-addresses.js";
 import { InitialViewAttributes } from "./performance/initial-view-attributes.js";
 import { ScrollAnchor } from "./performance/scroll-anchor.js";
 
-export const PLACEHOLDER_TEXT = "Write something ...";
+const PLACEHOLDER_TEXT = "Write something ...";
 
 /**
  * The editor's extensions in their fixed order. `link` and `paragraph` run
