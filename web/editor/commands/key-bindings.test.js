@@ -170,6 +170,18 @@ describe("keys by context", () => {
       'paragraph("a") bulletList(listItem(paragraph("b")))',
     ],
     ["Backspace", "```\n‸a\n```", 'paragraph("a")'],
+    ["Backspace", "first\n\n```\n‸g\n```", 'paragraph("first") paragraph("g")'],
+    [
+      "Backspace",
+      "# Title\n\n```\n‸let a = 1\n```",
+      'heading("Title") paragraph("let a = 1")',
+    ],
+    ["Backspace", "first\n\n```\n‸\n```", 'paragraph("first") paragraph'],
+    [
+      "Backspace",
+      "> quote\n\n```\n‸a\n```",
+      'blockquote(paragraph("quote")) paragraph("a")',
+    ],
     ["Delete", "- a‸\n- b", 'bulletList(listItem(paragraph("ab")))'],
   ])("%s in %j makes %s", (key, markdown, expected) => {
     const { handled, outline } = pressAt(markdown, key);
