@@ -24,6 +24,7 @@ const config = {
       $host: "host",
       $storage: "storage",
       $editor: "editor",
+      $overlays: "overlays",
       $styles: "styles",
     },
   },

@@ -2,7 +2,7 @@
 import spec from "commonmark-spec";
 import markdownit from "markdown-it";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { createEditor, destroyEditors } from "./markdown-fixtures.js";
+import { createTestEditor, destroyTestEditors } from "$testing/test-editor.js";
 
 // The examples show a tab as "→".
 const examples = spec.tests.map((example) => ({
@@ -41,11 +41,11 @@ describe("CommonMark examples read and written again", () => {
   };
 
   beforeAll(() => {
-    editor = createEditor();
+    editor = createTestEditor();
   });
 
   afterAll(() => {
-    destroyEditors();
+    destroyTestEditors();
     const share = ((100 * sameRender.size) / examples.length).toFixed(1);
     console.info(
       `CommonMark examples written as Markdown that render as before: ${sameRender.size} of ${examples.length} (${share} %)`,

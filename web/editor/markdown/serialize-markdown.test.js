@@ -6,33 +6,35 @@ import {
   br,
   bullets,
   code,
-  createEditor,
-  destroyEditors,
   doc,
   h,
   hr,
   inlineCode,
   italic,
-  item,
+  listItem as item,
   li,
   link,
-  markdownOf,
   ordered,
   p,
   quote,
   row,
   spanning,
   strike,
-  t,
+  text as t,
   table,
   task,
   tasks,
   td,
   th,
   underline,
-} from "./markdown-fixtures.js";
+} from "$testing/document-json.js";
+import {
+  createTestEditor,
+  destroyTestEditors,
+  markdownOf,
+} from "$testing/test-editor.js";
 
-afterEach(destroyEditors);
+afterEach(destroyTestEditors);
 
 const cases = {
   nodes: [
@@ -443,7 +445,7 @@ describe("Markdown output of irregular tables", () => {
 });
 
 describe("Markdown output read back", () => {
-  const readBack = (content) => createEditor(markdownOf(content)).getJSON();
+  const readBack = (content) => createTestEditor(markdownOf(content)).getJSON();
 
   it.each([
     ["heading ending in number signs", doc(h(2, t("foo ##")))],
@@ -458,7 +460,7 @@ describe("Markdown output read back", () => {
       doc(bullets(true, item(p(t("a")), ordered(1, true, li("x"))), li("b"))),
     ],
   ])("%s is the same document", (_, content) => {
-    expect(readBack(content)).toEqual(createEditor(content).getJSON());
+    expect(readBack(content)).toEqual(createTestEditor(content).getJSON());
   });
 
   it.each([
@@ -474,6 +476,6 @@ describe("Markdown output read back", () => {
       doc(bullets(false, item(p(t("a")), quote(p(t("q")))), li("b"))),
     ],
   ])("%s reads back as Markdown input makes it", (_, content, expected) => {
-    expect(readBack(content)).toEqual(createEditor(expected).getJSON());
+    expect(readBack(content)).toEqual(createTestEditor(expected).getJSON());
   });
 });

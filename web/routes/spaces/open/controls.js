@@ -1,4 +1,3 @@
-import { browser } from "$app/environment";
 import { SpaceControls } from "./space-controls.svelte.js";
 
 /**
@@ -7,7 +6,13 @@ import { SpaceControls } from "./space-controls.svelte.js";
  */
 export const spaceControls = new SpaceControls();
 
-// Runs when the space page's code is first loaded; prerendering has no host.
-if (browser) {
-  spaceControls.loadSetting();
+let settingLoad = null;
+
+/**
+ * Takes the stored toolbar flag on the first visit of the space page; later
+ * visits keep the flag as the run has left it.
+ */
+export function loadSpaceControls() {
+  settingLoad ??= spaceControls.loadSetting();
+  return settingLoad;
 }

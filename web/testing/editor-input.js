@@ -1,7 +1,7 @@
-import { Editor } from "@tiptap/core";
+// Typing, keys, pastes and selections sent to a test editor the way the view
+// receives them from the user.
 import { TextSelection } from "@tiptap/pm/state";
 import { CellSelection } from "@tiptap/pm/tables";
-import { createExtensions } from "../extensions.js";
 
 const SHIFTED_DIGITS = {
   0: ")",
@@ -26,19 +26,6 @@ const NAMED_KEY_CODES = {
   ArrowRight: 39,
   ArrowDown: 40,
 };
-
-/** An editor with the program's extension set, mounted in the document. */
-export function createTestEditor(content = "") {
-  const element = document.createElement("div");
-  document.body.append(element);
-  return new Editor({ element, extensions: createExtensions(), content });
-}
-
-export function destroyTestEditor(editor) {
-  const element = editor.options.element;
-  editor.destroy();
-  element.remove();
-}
 
 /** Types text one character at a time, as the view does for keyboard input. */
 export function typeText(editor, text) {
@@ -142,45 +129,4 @@ export function selectText(editor, text) {
   });
   if (found === null) throw new Error(`text not in the document: ${text}`);
   editor.commands.setTextSelection({ from: found, to: found + text.length });
-}
-
-function changedAttributes(item) {
-  return Object.entries(item.attrs)
-    .filter(([name, value]) => value !== item.type.attrs[name].default)
-    .map(([name, value]) => `${name}=${value}`);
-}
-
-function describeMark(mark) {
-  const attributes = changedAttributes(mark);
-  return attributes.length
-    ? `${mark.type.name}{${attributes.join(",")}}`
-    : mark.type.name;
-}
-
-/**
- * A compact description of a node for comparisons: `type[changed attributes](children)`, text as
- * `marks:"text"`. Attributes at their default values are left out.
- */
-export function outline(node) {
-  if (node.isText) {
-    const marks = node.marks.map(describeMark).join("+");
-    return marks
-      ? `${marks}:${JSON.stringify(node.text)}`
-      : JSON.stringify(node.text);
-  }
-  const attributes = changedAttributes(node);
-  const children = [];
-  node.forEach((child) => children.push(outline(child)));
-  return (
-    node.type.name +
-    (attributes.length ? `[${attributes.join(",")}]` : "") +
-    (children.length ? `(${children.join(", ")})` : "")
-  );
-}
-
-/** The outline of the editor's document without the enclosing `doc`. */
-export function outlineDocument(editor) {
-  const blocks = [];
-  editor.state.doc.forEach((block) => blocks.push(outline(block)));
-  return blocks.join(" ");
 }

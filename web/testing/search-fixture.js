@@ -1,7 +1,7 @@
 // Documents and editors for the search tests.
 import { Editor, getSchema } from "@tiptap/core";
 import StarterKit from "@tiptap/starter-kit";
-import { InSpaceSearch } from "./in-space-search.js";
+import { InSpaceSearch } from "$editor/search/in-space-search.js";
 
 const extensions = () => [
   StarterKit.configure({ trailingNode: false }),

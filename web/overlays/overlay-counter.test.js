@@ -1,12 +1,12 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 
-/** @type {typeof import("./overlays.js")} */
+/** @type {typeof import("./overlay-counter.js")} */
 let overlays;
 
 // Each test starts from a fresh page context.
 beforeEach(async () => {
   vi.resetModules();
-  overlays = await import("./overlays.js");
+  overlays = await import("./overlay-counter.js");
 });
 
 /** Runs a sequence of counter operations by name, then snapshots and reports. */

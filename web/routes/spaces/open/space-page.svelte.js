@@ -1,0 +1,296 @@
+import { tick } from "svelte";
+import { readTextFile, setCloseHandler } from "$host";
+import { START_CENTRING_DELAY_MS } from "$editor/caret-scroll.js";
+import { overlayWasOpen, snapshotOverlays } from "$overlays/overlay-counter.js";
+import { autosave, spaceWriter } from "./space-saving.js";
+import { createSpaceFile } from "./space-file.js";
+import {
+  readPositionRecord,
+  restoredCaret,
+  writePositionRecord,
+} from "./position-record.js";
+import { renameSpace } from "./rename-space.js";
+import { deleteSpace } from "./delete-space.js";
+import { exportMarkdownFile } from "./export-markdown-file.js";
+import { spaceControls } from "./controls.js";
+
+/** @typedef {import("./space-file.js").SpaceFile} SpaceFile */
+/** @typedef {import("@tiptap/core").Editor} TiptapEditor */
+
+/**
+ * The space page's state: which space is open and its file, the caret and
+ * scroll offset remembered for the next visit, and what the page's buttons,
+ * menu and keys do with them.
+ */
+export class SpacePage {
+  /** @type {string | null} null until the address has been read */
+  spaceName = $state(null);
+  loaded = $state(false);
+  fileText = $state.raw("");
+  /** @type {SpaceFile | null} */
+  file = $state.raw(null);
+  /** @type {TiptapEditor | null} */
+  editor = $state.raw(null);
+
+  #rememberedCaret = 1;
+  #rememberedScroll = 0;
+  // Counts openings, so that a read that ends after a newer opening (or
+  // after the page has gone) is ignored.
+  #openingCount = 0;
+  #restoreScrollTimer;
+  #navigation;
+
+  /**
+   * @param {{ toSpaces: () => void, toRenamedSpace: (name: string) => void }} navigation
+   */
+  constructor(navigation) {
+    this.#navigation = navigation;
+  }
+
+  /**
+   * Opens the space the address names, unless it is the one already open.
+   * @param {string} name
+   */
+  show(name) {
+    if (name !== this.spaceName) {
+      this.spaceName = name;
+      this.#open(name);
+    }
+  }
+
+  /** @param {string} name */
+  async #open(name) {
+    autosave.saveNow();
+    const opening = ++this.#openingCount;
+    if (name === "") {
+      this.#navigation.toSpaces();
+      return;
+    }
+    this.loaded = false;
+    this.fileText = "";
+    this.file = null;
+    this.editor = null;
+    const spaceFile = createSpaceFile(name);
+    let text;
+    try {
+      // A save of this same space may still be on its way to the file.
+      await spaceWriter.idle();
+      text = await readTextFile(spaceFile.path);
+    } catch {
+      if (opening === this.#openingCount) {
+        alert("Error loading Space");
+        this.#navigation.toSpaces();
+      }
+      return;
+    }
+    if (opening === this.#openingCount) {
+      this.file = spaceFile;
+      this.fileText = text;
+      this.loaded = true;
+    }
+  }
+
+  /**
+   * @param {SpaceFile} spaceFile
+   * @param {TiptapEditor} instance
+   */
+  async handleEditorReady(spaceFile, instance) {
+    this.editor = instance;
+    instance.on("destroy", autosave.saveNow);
+    if (instance.isEmpty) {
+      await tick();
+      placeCaretOnceFocused(instance, () =>
+        instance.commands.setTextSelection(1),
+      );
+      return;
+    }
+    const record = readPositionRecord(localStorage, spaceFile.name);
+    if (record === null) {
+      instance.commands.focus("end", { scrollIntoView: true });
+      requestAnimationFrame(() => {
+        if (!instance.isDestroyed) {
+          this.#rememberedCaret = instance.state.selection.from;
+        }
+      });
+      return;
+    }
+    this.#rememberedCaret = record.cursorPos;
+    this.#rememberedScroll = record.scrollY;
+    await tick();
+    placeCaretOnceFocused(instance, () => {
+      instance.commands.setTextSelection(
+        restoredCaret(record.cursorPos, instance.state.doc.content.size),
+      );
+      // The editor centres its caret once, a moment after it starts; a timer
+      // of the same delay set later runs after that, so the recorded scroll
+      // offset is not undone.
+      this.#restoreScrollTimer = setTimeout(
+        () => window.scrollTo({ top: record.scrollY }),
+        START_CENTRING_DELAY_MS,
+      );
+    });
+  }
+
+  /**
+   * @param {SpaceFile} spaceFile
+   * @param {TiptapEditor} instance
+   */
+  handleUpdate(spaceFile, instance) {
+    this.#rememberedCaret = instance.state.selection.from;
+    autosave.schedule(spaceFile, instance);
+  }
+
+  /**
+   * The editor could not read the file and shows an empty document: the
+   * file's text is copied aside before the first save replaces it.
+   * @param {SpaceFile} spaceFile
+   * @param {string} text
+   */
+  handleUnreadableContent(spaceFile, text) {
+    spaceFile.unreadableText = text;
+  }
+
+  /** Resolves whether the open space's edits are all on disk. */
+  #flushSpace() {
+    return autosave.flush(this.file);
+  }
+
+  #storePositionRecord() {
+    if (!this.spaceName) {
+      return;
+    }
+    try {
+      writePositionRecord(localStorage, this.spaceName, {
+        cursorPos: this.#rememberedCaret,
+        scrollY: this.#rememberedScroll,
+      });
+    } catch (error) {
+      console.error("Error storing the space's position:", error);
+    }
+  }
+
+  leave = async () => {
+    if (await this.#flushSpace()) {
+      this.#navigation.toSpaces();
+    }
+  };
+
+  /** Saves the edits and the position before the page navigates away. */
+  beforeNavigate() {
+    autosave.saveNow();
+    this.#storePositionRecord();
+  }
+
+  /** @param {string} newName */
+  rename = (newName) => {
+    if (this.file === null) {
+      return;
+    }
+    return renameSpace({
+      file: this.file,
+      newName,
+      flush: () => this.#flushSpace(),
+      writer: spaceWriter,
+      onRenamed: (name) => {
+        this.#navigation.toRenamedSpace(name);
+        spaceControls.isMenuActive = false;
+      },
+    });
+  };
+
+  delete = () => {
+    if (this.file === null) {
+      return;
+    }
+    return deleteSpace({
+      file: this.file,
+      flush: () => this.#flushSpace(),
+      writer: spaceWriter,
+      onDeleted: () => {
+        spaceControls.isMenuActive = false;
+        this.#navigation.toSpaces();
+      },
+    });
+  };
+
+  exportMarkdownFile = () => exportMarkdownFile(this.editor, this.spaceName);
+
+  /**
+   * Starts following the scroll offset, clicks and Escape, and takes over the
+   * window's close; returns what undoes that when the page goes.
+   */
+  attach() {
+    let caretFrame;
+    const rememberScroll = () => {
+      this.#rememberedScroll = window.scrollY;
+    };
+    /** @param {MouseEvent} event */
+    const rememberCaretAfterClick = (event) => {
+      if (event.button !== 0 && event.button !== 2) {
+        return;
+      }
+      cancelAnimationFrame(caretFrame);
+      caretFrame = requestAnimationFrame(() => {
+        const editor = this.editor;
+        if (editor && !editor.isDestroyed) {
+          this.#rememberedCaret = editor.state.selection.from;
+        }
+      });
+    };
+    /** @param {KeyboardEvent} event */
+    const snapshotOnEscape = (event) => {
+      if (event.key === "Escape") {
+        snapshotOverlays();
+      }
+    };
+    /** @param {KeyboardEvent} event */
+    const leaveOnEscape = (event) => {
+      if (event.key === "Escape" && !overlayWasOpen()) {
+        this.leave();
+      }
+    };
+
+    window.addEventListener("scroll", rememberScroll, { passive: true });
+    document.addEventListener("mousedown", rememberCaretAfterClick);
+    document.addEventListener("keydown", snapshotOnEscape, true);
+    const escapeTimer = setTimeout(() =>
+      document.addEventListener("keydown", leaveOnEscape),
+    );
+    setCloseHandler(async () => {
+      this.#storePositionRecord();
+      await autosave.flush();
+    });
+
+    return () => {
+      this.#openingCount += 1;
+      autosave.saveNow();
+      cancelAnimationFrame(caretFrame);
+      clearTimeout(this.#restoreScrollTimer);
+      clearTimeout(escapeTimer);
+      window.removeEventListener("scroll", rememberScroll);
+      document.removeEventListener("mousedown", rememberCaretAfterClick);
+      document.removeEventListener("keydown", snapshotOnEscape, true);
+      document.removeEventListener("keydown", leaveOnEscape);
+      // Writes the page started may still be running when the window closes.
+      setCloseHandler(() => spaceWriter.flush());
+    };
+  }
+}
+
+/**
+ * Focuses the editor, which takes effect in the next frame, and then runs
+ * `placeCaret`.
+ * @param {TiptapEditor} instance
+ * @param {() => void} placeCaret
+ */
+function placeCaretOnceFocused(instance, placeCaret) {
+  if (instance.isDestroyed) {
+    return;
+  }
+  instance.commands.focus();
+  requestAnimationFrame(() => {
+    if (!instance.isDestroyed) {
+      placeCaret();
+    }
+  });
+}

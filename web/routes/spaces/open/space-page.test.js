@@ -1,0 +1,104 @@
+// @vitest-environment happy-dom
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { useFakeHost } from "$testing/fake-host.js";
+import { SpacePage } from "./space-page.svelte.js";
+
+const spacePath = (name) => `Vellumar/Spaces/${name}.json`;
+
+let fake;
+/** Reads wait here until their space's gate is opened. */
+let gates;
+
+beforeEach(() => {
+  vi.stubGlobal("alert", vi.fn());
+  gates = new Map();
+  fake = useFakeHost({
+    read_text_file: async ({ path }) => {
+      await gates.get(path)?.promise;
+      if (path === spacePath("missing")) {
+        throw new Error("No such file");
+      }
+      return `text of ${path}`;
+    },
+  });
+});
+
+afterEach(() => {
+  fake.restore();
+  vi.unstubAllGlobals();
+});
+
+/** Makes the next read of the space `name` wait until the returned function runs. */
+function holdRead(name) {
+  let release;
+  const promise = new Promise((resolve) => (release = resolve));
+  gates.set(spacePath(name), { promise });
+  return () => release();
+}
+
+const settled = () => new Promise((resolve) => setTimeout(resolve));
+
+function createPage() {
+  const navigation = { toSpaces: vi.fn(), toRenamedSpace: vi.fn() };
+  return { page: new SpacePage(navigation), navigation };
+}
+
+describe("opening a space", () => {
+  it("reads the space's file and shows it", async () => {
+    const { page, navigation } = createPage();
+    page.show("Notes");
+    await settled();
+    expect([page.loaded, page.file?.name, page.fileText]).toEqual([
+      true,
+      "Notes",
+      `text of ${spacePath("Notes")}`,
+    ]);
+    expect(navigation.toSpaces).not.toHaveBeenCalled();
+  });
+
+  it("ignores a read that ends after a newer opening", async () => {
+    const { page } = createPage();
+    const releaseFirst = holdRead("First");
+    page.show("First");
+    page.show("Second");
+    await settled();
+    releaseFirst();
+    await settled();
+    expect([page.spaceName, page.file?.name, page.fileText]).toEqual([
+      "Second",
+      "Second",
+      `text of ${spacePath("Second")}`,
+    ]);
+  });
+
+  it("ignores a read that ends after the page has gone", async () => {
+    const { page } = createPage();
+    const detach = page.attach();
+    const release = holdRead("Notes");
+    page.show("Notes");
+    detach();
+    release();
+    await settled();
+    expect([page.loaded, page.file]).toEqual([false, null]);
+  });
+
+  it.each([
+    ["an unreadable file", "missing", ["Error loading Space"]],
+    ["no name", "", []],
+  ])("goes back to the spaces list for %s", async (_case, name, alerts) => {
+    const { page, navigation } = createPage();
+    page.show(name);
+    await settled();
+    expect(alert.mock.calls.map(([text]) => text)).toEqual(alerts);
+    expect(navigation.toSpaces).toHaveBeenCalledOnce();
+    expect(page.loaded).toBe(false);
+  });
+
+  it("does not read the space again when the same name is shown", async () => {
+    const { page } = createPage();
+    page.show("Notes");
+    page.show("Notes");
+    await settled();
+    expect(fake.calls.map(({ op }) => op)).toEqual(["read_text_file"]);
+  });
+});
