@@ -1,19 +1,16 @@
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "app/app_settings.hpp"
 #include "bundle/page_bundle.hpp"
-#include "platform/gtk/application.hpp"
-#include "platform/gtk/desktop_gtk.hpp"
-#include "platform/gtk/known_folders.hpp"
-#include "platform/posix/single_instance.hpp"
-#include "platform/posix/thread_with_stack.hpp"
+#include "platform/desktop.hpp"
+#include "platform/known_folders.hpp"
+#include "platform/main_window.hpp"
+#include "platform/single_instance.hpp"
+#include "platform/thread_with_stack.hpp"
 #include "services/dispatcher.hpp"
 #include "services/path_scope.hpp"
 #include "services/settings_store.hpp"
@@ -59,14 +56,13 @@ Result<void> run(const AppSettings& settings, const Handover& handover) {
   if (!role) return fail(role.error());
   if (*role == InstanceRole::Secondary) return {};
 
-  const gtk::KnownFolders folders = gtk::known_folders(settings.app_id);
-  gtk::GtkDesktop desktop;
+  const KnownFolders folders = known_folders(settings.app_id);
+  const auto desktop = make_desktop();
   SettingsStore store(folders.app_data);
   const PathScope scope(folders.documents, folders.app_data);
-  const Dispatcher dispatcher(scope, store, desktop);
+  const Dispatcher dispatcher(scope, store, *desktop);
   const PageBundle bundle(embedded_bundle());
-  return gtk::run_main_window(settings, folders, {bundle, dispatcher, desktop},
-                              automation_requested());
+  return run_main_window(settings, folders, {bundle, dispatcher, *desktop}, automation_requested());
 }
 
 }  // namespace

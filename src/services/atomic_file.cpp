@@ -9,8 +9,10 @@
 #include <optional>
 #include <random>
 #include <string>
-#include <system_error>
 #include <utility>
+
+#include "support/error_text.hpp"
+#include "support/owned_fd.hpp"
 
 namespace vellumar {
 
@@ -19,10 +21,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kNameAttempts = 100;
-
-std::string errno_text(std::string_view step) {
-  return std::string(step) + ": " + std::generic_category().message(errno);
-}
 
 fs::path folder_of(const fs::path& target) {
   return target.has_parent_path() ? target.parent_path() : fs::path(".");
@@ -48,12 +46,9 @@ Result<std::optional<mode_t>> mode_to_keep(const fs::path& target) {
 }
 
 Result<void> sync_folder(const fs::path& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return fail(errno_text("opening its folder to sync it"));
-  const bool synced = ::fsync(fd) == 0;
-  const std::string error = synced ? "" : errno_text("syncing its folder");
-  ::close(fd);
-  if (!synced) return fail(error);
+  const OwnedFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd) return fail(errno_text("opening its folder to sync it"));
+  if (::fsync(fd.get()) != 0) return fail(errno_text("syncing its folder"));
   return {};
 }
 
@@ -62,7 +57,7 @@ class TemporaryFile {
  public:
   explicit TemporaryFile(fs::path folder) : folder_(std::move(folder)) {}
   ~TemporaryFile() {
-    if (fd_ >= 0) ::close(fd_);
+    fd_.reset();
     if (!path_.empty()) ::unlink(path_.c_str());
   }
   TemporaryFile(const TemporaryFile&) = delete;
@@ -72,8 +67,8 @@ class TemporaryFile {
   Result<void> create() {
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
       fs::path candidate = folder_ / temporary_name();
-      fd_ = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-      if (fd_ >= 0) {
+      fd_.reset(::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+      if (fd_) {
         path_ = std::move(candidate);
         return {};
       }
@@ -83,13 +78,14 @@ class TemporaryFile {
   }
 
   Result<void> set_mode(mode_t mode) {
-    if (::fchmod(fd_, mode) != 0) return fail(errno_text("setting the temporary file's mode"));
+    if (::fchmod(fd_.get(), mode) != 0)
+      return fail(errno_text("setting the temporary file's mode"));
     return {};
   }
 
   Result<void> write_all(std::string_view contents) {
     while (!contents.empty()) {
-      const ssize_t written = ::write(fd_, contents.data(), contents.size());
+      const ssize_t written = ::write(fd_.get(), contents.data(), contents.size());
       if (written < 0 && errno == EINTR) continue;
       if (written < 0) return fail(errno_text("writing the temporary file"));
       contents.remove_prefix(static_cast<std::size_t>(written));
@@ -98,9 +94,8 @@ class TemporaryFile {
   }
 
   Result<void> sync_and_close() {
-    if (::fsync(fd_) != 0) return fail(errno_text("syncing the temporary file"));
-    const int fd = std::exchange(fd_, -1);
-    if (::close(fd) != 0) return fail(errno_text("closing the temporary file"));
+    if (::fsync(fd_.get()) != 0) return fail(errno_text("syncing the temporary file"));
+    if (::close(fd_.release()) != 0) return fail(errno_text("closing the temporary file"));
     return {};
   }
 
@@ -115,12 +110,12 @@ class TemporaryFile {
  private:
   fs::path folder_;
   fs::path path_;
-  int fd_ = -1;
+  OwnedFd fd_;
 };
 
 Result<void> replace(const fs::path& target, std::string_view contents) {
   const auto mode = mode_to_keep(target);
-  if (!mode) return std::unexpected(mode.error());
+  if (!mode) return fail(mode.error());
   const fs::path folder = folder_of(target);
   TemporaryFile temporary(folder);
   if (auto done = temporary.create(); !done) return done;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bridge/call_batch.hpp"
 #include "temp_folder.hpp"
 
 namespace vellumar {
@@ -32,6 +33,17 @@ class FakeDesktop : public Desktop {
   std::vector<std::string> opened;
   std::vector<fs::path> revealed;
 };
+
+// A message holding one call, answered as the bridge answers it: the value's JSON text, or the
+// call's error (or the message's, when it is not a list of calls).
+Result<std::string> answer_one(const Dispatcher& dispatcher, const std::string& call) {
+  const auto answer = answer_batch(dispatcher, "[" + call + "]");
+  if (!answer) return answer;
+  const json outcomes = json::parse(*answer);
+  if (outcomes.size() != 1) return fail("expected one outcome in " + *answer);
+  if (outcomes[0].contains("error")) return fail(outcomes[0]["error"].get<std::string>());
+  return outcomes[0]["value"].dump();
+}
 
 class DispatcherTest : public ::testing::Test {
  protected:
@@ -58,7 +70,7 @@ class DispatcherTest : public ::testing::Test {
     return result.has_value() ? "" : result.error();
   }
   std::string message(const std::string& text) {
-    const auto answer = dispatcher_->handle_message(text);
+    const auto answer = answer_one(*dispatcher_, text);
     EXPECT_TRUE(answer.has_value()) << text << ": " << answer.error();
     return answer.value_or("failed");
   }
@@ -218,7 +230,7 @@ TEST_F(DispatcherTest, RefusesMalformedMessages) {
       {R"({"op": "exists"})", "exists: missing string argument 'path'"},
   };
   for (const auto& [text, error] : cases) {
-    const auto answer = dispatcher_->handle_message(text);
+    const auto answer = answer_one(*dispatcher_, text);
     ASSERT_FALSE(answer.has_value()) << text;
     EXPECT_TRUE(answer.error().starts_with(error)) << text << ": " << answer.error();
   }
@@ -227,9 +239,9 @@ TEST_F(DispatcherTest, RefusesMalformedMessages) {
 TEST_F(DispatcherTest, AnswersABatchOfCallsInOrder) {
   std::ofstream(documents_ / "a.json") << "text";
   const auto answer =
-      dispatcher_->handle_batch(R"([{"op": "read_text_file", "args": {"path": "a.json"}},)"
-                                R"( {"op": "read_text_file", "args": {"path": "../a.json"}},)"
-                                R"( {"op": "exists", "args": {"path": "a.json"}}, 7])");
+      answer_batch(*dispatcher_, R"([{"op": "read_text_file", "args": {"path": "a.json"}},)"
+                                 R"( {"op": "read_text_file", "args": {"path": "../a.json"}},)"
+                                 R"( {"op": "exists", "args": {"path": "a.json"}}, 7])");
   ASSERT_TRUE(answer.has_value()) << answer.error();
   const json outcomes = json::parse(*answer);
   ASSERT_EQ(outcomes.size(), 4u);
@@ -239,16 +251,16 @@ TEST_F(DispatcherTest, AnswersABatchOfCallsInOrder) {
   EXPECT_EQ(outcomes[3]["error"], "invalid message: not a JSON object");
 
   for (const std::string malformed : {"not json", R"({"op": "exists"})"}) {
-    EXPECT_FALSE(dispatcher_->handle_batch(malformed).has_value()) << malformed;
+    EXPECT_FALSE(answer_batch(*dispatcher_, malformed).has_value()) << malformed;
   }
-  EXPECT_EQ(dispatcher_->handle_batch("[]"), "[]");
+  EXPECT_EQ(answer_batch(*dispatcher_, "[]"), "[]");
 }
 
 TEST_F(DispatcherTest, AnAnswerThatCannotBeEncodedIsAnError) {
   const PathScope scope(root_ / "Docs\xe9", app_data_);
   const Dispatcher dispatcher(scope, *store_, desktop_);
-  const auto answer = dispatcher.handle_message(
-      R"({"op": "resolve_directory", "args": {"directory": "Document"}})");
+  const auto answer =
+      answer_one(dispatcher, R"({"op": "resolve_directory", "args": {"directory": "Document"}})");
   ASSERT_FALSE(answer.has_value());
   EXPECT_TRUE(answer.error().starts_with("resolve_directory: ")) << answer.error();
 }

@@ -2,12 +2,12 @@
 
 #include "app/app_settings.hpp"
 #include "bundle/page_bundle.hpp"
-#include "platform/gtk/known_folders.hpp"
-#include "services/desktop.hpp"
+#include "platform/desktop.hpp"
+#include "platform/known_folders.hpp"
 #include "services/dispatcher.hpp"
 #include "services/result.hpp"
 
-namespace vellumar::gtk {
+namespace vellumar {
 
 struct WindowServices {
   const PageBundle& bundle;
@@ -20,4 +20,4 @@ struct WindowServices {
 Result<void> run_main_window(const AppSettings& settings, const KnownFolders& folders,
                              const WindowServices& services, bool allow_automation);
 
-}  // namespace vellumar::gtk
+}  // namespace vellumar
