@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <optional>
@@ -21,6 +22,10 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kNameAttempts = 100;
+constexpr int kMaxLinkHops = 40;
+constexpr std::string_view kTemporaryPrefix = ".vellumar-";
+constexpr std::string_view kTemporarySuffix = ".tmp";
+constexpr std::size_t kTemporaryHexDigits = 16;
 
 fs::path folder_of(const fs::path& target) {
   return target.has_parent_path() ? target.parent_path() : fs::path(".");
@@ -29,9 +34,29 @@ fs::path folder_of(const fs::path& target) {
 // A hidden name that no listing of ".json" files picks up, different on every call.
 std::string temporary_name() {
   thread_local std::mt19937_64 random(std::random_device{}());
-  char suffix[17];
-  std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(random()));
-  return std::string(".vellumar-") + suffix + ".tmp";
+  char digits[kTemporaryHexDigits + 1];
+  std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(random()));
+  return std::string(kTemporaryPrefix) + digits + std::string(kTemporarySuffix);
+}
+
+bool is_lower_hex(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+}
+
+// Where a write of `target` lands: `target` itself, or, when it is a symbolic link, the file at
+// the end of its links, so that the links stay and the file they lead to gets the new bytes.
+Result<fs::path> write_destination(const fs::path& target) {
+  fs::path destination = target;
+  for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+    // A path that cannot be examined is written as it is, and the write reports the reason.
+    std::error_code unexamined;
+    if (!fs::is_symlink(fs::symlink_status(destination, unexamined))) return destination;
+    std::error_code error;
+    const fs::path link = fs::read_symlink(destination, error);
+    if (error) return fail("reading its symbolic link: " + error.message());
+    destination = link.is_absolute() ? link : folder_of(destination) / link;
+  }
+  return fail("too many levels of symbolic links");
 }
 
 // The permission bits to carry over from the file being replaced; none when there is no file.
@@ -130,9 +155,18 @@ Result<void> replace(const fs::path& target, std::string_view contents) {
 
 }  // namespace
 
+bool is_temporary_file_name(std::string_view name) {
+  if (!name.starts_with(kTemporaryPrefix) || !name.ends_with(kTemporarySuffix)) return false;
+  name.remove_prefix(kTemporaryPrefix.size());
+  name.remove_suffix(kTemporarySuffix.size());
+  return name.size() == kTemporaryHexDigits && std::ranges::all_of(name, is_lower_hex);
+}
+
 Result<void> write_file_atomically(const fs::path& target, std::string_view contents) {
-  auto written = replace(target, contents);
-  if (!written) return fail("cannot write '" + target.string() + "': " + written.error());
+  const auto destination = write_destination(target);
+  const auto written =
+      destination ? replace(*destination, contents) : Result<void>(fail(destination.error()));
+  if (!written) return fail("cannot write " + in_quotes(target.string()) + ": " + written.error());
   return {};
 }
 

@@ -13,8 +13,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kProductFolder = "Vellumar";
-
 // Refuses what a C path cannot hold or an error text cannot show.
 Result<void> check_characters(std::string_view path) {
   if (path.find('\0') != std::string_view::npos) return fail("path contains a NUL character");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bridge/call_batch.hpp"
+#include "support/bounded_json.hpp"
 #include "temp_folder.hpp"
 
 namespace vellumar {
@@ -254,6 +255,90 @@ TEST_F(DispatcherTest, AnswersABatchOfCallsInOrder) {
     EXPECT_FALSE(answer_batch(*dispatcher_, malformed).has_value()) << malformed;
   }
   EXPECT_EQ(answer_batch(*dispatcher_, "[]"), "[]");
+}
+
+// `levels` lists inside each other.
+std::string nested(std::size_t levels) {
+  return std::string(levels, '[') + std::string(levels, ']');
+}
+
+struct DeepCall {
+  std::string description;
+  std::string call;
+  bool accepted;
+};
+
+TEST_F(DispatcherTest, RefusesCallsNestedDeeperThanTheLimitAndAnswersTheRest) {
+  const json handle = ok("store_load", {{"path", "settings.json"}});
+  const auto store_set = [&](const std::string& value) {
+    return R"({"op": "store_set", "args": {"rid": )" + handle.dump() +
+           R"(, "key": "k", "value": )" + value + "}}";
+  };
+  const DeepCall cases[] = {
+      {"arguments 100,000 levels deep",
+       R"({"op": "exists", "args": {"path": "a", "extra": )" + nested(100'000) + "}}", false},
+      {"a stored value 20,000 levels deep", store_set(nested(20'000)), false},
+      {"a stored value at the limit", store_set(nested(kMaxJsonDepth - 2)), true},
+      {"a stored value one level past it", store_set(nested(kMaxJsonDepth - 1)), false},
+  };
+  for (const auto& [description, call, accepted] : cases) {
+    SCOPED_TRACE(description);
+    const auto answer = answer_batch(*dispatcher_, "[" + call + R"(, {"op": "exists"}])");
+    ASSERT_TRUE(answer.has_value()) << answer.error();
+    const json outcomes = json::parse(*answer);
+    ASSERT_EQ(outcomes.size(), 2u);
+    if (accepted) {
+      EXPECT_EQ(outcomes[0], (json{{"value", nullptr}}));
+    } else {
+      EXPECT_EQ(outcomes[0]["error"], "invalid message: nested deeper than 256 levels");
+    }
+    EXPECT_EQ(outcomes[1]["error"], "exists: missing string argument 'path'");
+  }
+  EXPECT_EQ(ok("store_save", {{"rid", handle}}), nullptr);
+  EXPECT_LT(fs::file_size(app_data_ / "settings.json"), 200'000u);
+}
+
+TEST_F(DispatcherTest, RefusesAMessageLargerThanTheLimit) {
+  const std::string message = "[" + std::string(kMaxMessageBytes, ' ') + "]";
+  const auto answer = answer_batch(*dispatcher_, message);
+  ASSERT_FALSE(answer.has_value());
+  EXPECT_EQ(answer.error(), "invalid message: larger than 256 MiB");
+}
+
+struct CallInBatch {
+  std::string call;
+  std::string outcome;  // the value's JSON text, or the start of the error
+};
+
+TEST_F(DispatcherTest, AnswersEachCallOfABatchOnItsOwn) {
+  const CallInBatch calls[] = {
+      {R"({"op": "write_text_file", "args": {"path": "a.json", "contents": "saved"}})", "null"},
+      {R"({"op": "write_text_file", "args": {"path": "\ud800.json", "contents": "x"}})",
+       "invalid message: "},
+      {R"({"op": "write_text_file", "args": {"path": "b.json", "contents": "x\udc00"}})",
+       "invalid message: "},
+      {R"({"op": "exists", "args": {"path": "a.json"}, })", "invalid message: "},
+      {R"({"op": "exists", "args": {"path": "[{\"]"}})", "false"},
+      {R"({"op": "exists", "args": {"path": "a.json"}})", "true"},
+  };
+  std::string message = "[";
+  for (const auto& [call, outcome] : calls) message += (message.size() > 1 ? ",\n" : "") + call;
+  const auto answer = answer_batch(*dispatcher_, message + "]");
+  ASSERT_TRUE(answer.has_value()) << answer.error();
+  const json outcomes = json::parse(*answer);
+  ASSERT_EQ(outcomes.size(), std::size(calls)) << *answer;
+  for (std::size_t i = 0; i < std::size(calls); ++i) {
+    const auto& outcome = outcomes[i];
+    if (outcome.contains("value")) {
+      EXPECT_EQ(outcome["value"].dump(), calls[i].outcome) << calls[i].call;
+    } else {
+      EXPECT_TRUE(outcome["error"].get<std::string>().starts_with(calls[i].outcome))
+          << calls[i].call << ": " << outcome;
+      EXPECT_TRUE(calls[i].outcome.starts_with("invalid")) << calls[i].call << ": " << outcome;
+    }
+  }
+  EXPECT_EQ(bytes_of(documents_ / "a.json"), "saved");
+  EXPECT_FALSE(fs::exists(documents_ / "b.json"));
 }
 
 TEST_F(DispatcherTest, AnAnswerThatCannotBeEncodedIsAnError) {

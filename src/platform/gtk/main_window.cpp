@@ -101,11 +101,12 @@ class MainWindow {
     for (guint source : signal_sources_) g_source_remove(source);
   }
 
-  void run() {
+  void run(const std::function<void()>& on_shown) {
     const std::string start = std::string(kPageOrigin) + "/";
     webkit_web_view_load_uri(view_, start.c_str());
     gtk_widget_show_all(window_);
     gtk_window_present(GTK_WINDOW(window_));
+    on_shown();
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
       signal_sources_.push_back(g_unix_signal_add(signal, on_quit_signal, this));
     }
@@ -278,13 +279,14 @@ void set_window_identity(const std::string& app_id) {
 }  // namespace
 
 Result<void> run_main_window(const AppSettings& settings, const KnownFolders& folders,
-                             const WindowServices& services, bool allow_automation) {
+                             const WindowServices& services, bool allow_automation,
+                             const std::function<void()>& on_shown) {
   // The program name is the window's app id on Wayland and its WM_CLASS name on X11.
   g_set_prgname(settings.app_id.c_str());
   if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open the display");
   set_window_identity(settings.app_id);
   MainWindow window(settings, folders, services, allow_automation);
-  window.run();
+  window.run(on_shown);
   return {};
 }
 
