@@ -3,7 +3,6 @@
 # cmake/Uninstall.cmake removes an installation again.
 include(GNUInstallDirs)
 
-set(VELLUMAR_APP_ID "org.vellumar.Vellumar")
 set(VELLUMAR_DATA_DIR "${CMAKE_SOURCE_DIR}/data")
 
 # A run from the build tree finds its icons beside the executable.

@@ -6,7 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "services/desktop.hpp"
+#include "platform/desktop.hpp"
+#include "services/arguments.hpp"
 #include "services/path_scope.hpp"
 #include "services/result.hpp"
 #include "services/settings_store.hpp"
@@ -20,20 +21,11 @@ class Dispatcher {
  public:
   Dispatcher(const PathScope& scope, SettingsStore& store, Desktop& desktop);
 
+  // The outcome of operation `op`; the error text begins with the operation's name.
   Result<nlohmann::json> call(std::string_view op, const nlohmann::json& args) const;
 
-  // One call, `{"op": ..., "args": {...}}` as JSON text, answered as JSON text.
-  Result<std::string> handle_message(std::string_view message) const;
-
-  // A bridge message: a JSON list of calls, answered in order with a JSON list holding
-  // `{"value": ...}` or `{"error": "..."}` for each. The pages send calls made together in one
-  // message, so a burst of calls costs one round trip between the processes.
-  Result<std::string> handle_batch(std::string_view message) const;
-
  private:
-  Result<std::string> handle_request(const nlohmann::json& request) const;
-
-  using Handler = std::function<Result<nlohmann::json>(const nlohmann::json& args)>;
+  using Handler = std::function<Result<nlohmann::json>(const Arguments& args)>;
   std::map<std::string, Handler, std::less<>> handlers_;
 };
 

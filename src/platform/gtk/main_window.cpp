@@ -1,4 +1,4 @@
-#include "platform/gtk/application.hpp"
+#include "platform/main_window.hpp"
 
 #include <glib-unix.h>
 #include <gtk/gtk.h>
@@ -9,18 +9,26 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "bridge/page_script.hpp"
 #include "platform/gtk/bridge.hpp"
-#include "platform/gtk/gobject_ptr.hpp"
+#include "platform/gtk/glib_handles.hpp"
 #include "platform/gtk/scheme_handler.hpp"
 #include "services/url_policy.hpp"
 #include "support/log.hpp"
 
-namespace vellumar::gtk {
+namespace vellumar {
 namespace {
 
+using gtk::Bridge;
+using gtk::GErrorPtr;
+using gtk::GObjectPtr;
+
 constexpr const char* kAutomationName = "vellumar";
+
+using UserScriptPtr = Owned<WebKitUserScript*, webkit_user_script_unref>;
+using ApplicationInfoPtr = Owned<WebKitApplicationInfo*, webkit_application_info_unref>;
 // How long a close waits for the pages to finish their work (pending saves).
 constexpr guint kCloseWaitMs = 3000;
 constexpr const char* kBeforeCloseScript =
@@ -42,11 +50,10 @@ GObjectPtr<WebKitUserContentManager> create_content_manager() {
   const std::string allowed = std::string(kPageOrigin) + "/*";
   const char* allow_list[] = {allowed.c_str(), nullptr};
   const std::string source(kPageScript);
-  WebKitUserScript* script =
+  const UserScriptPtr script(
       webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
-  webkit_user_content_manager_add_script(content.get(), script);
-  webkit_user_script_unref(script);
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr));
+  webkit_user_content_manager_add_script(content.get(), script.get());
   return content;
 }
 
@@ -70,7 +77,7 @@ class MainWindow {
   MainWindow(const AppSettings& settings, const KnownFolders& folders,
              const WindowServices& services, bool allow_automation)
       : settings_(settings), services_(services), context_(create_web_context(folders)) {
-    register_page_scheme(context_.get(), services.bundle);
+    gtk::register_page_scheme(context_.get(), services.bundle);
     if (allow_automation) {
       webkit_web_context_set_automation_allowed(context_.get(), TRUE);
       g_signal_connect(context_.get(), "automation-started", G_CALLBACK(on_automation_started),
@@ -94,11 +101,12 @@ class MainWindow {
     for (guint source : signal_sources_) g_source_remove(source);
   }
 
-  void run() {
+  void run(const std::function<void()>& on_shown) {
     const std::string start = std::string(kPageOrigin) + "/";
     webkit_web_view_load_uri(view_, start.c_str());
     gtk_widget_show_all(window_);
     gtk_window_present(GTK_WINDOW(window_));
+    on_shown();
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
       signal_sources_.push_back(g_unix_signal_add(signal, on_quit_signal, this));
     }
@@ -109,9 +117,9 @@ class MainWindow {
   // Shared by the page's answer and the time limit: whichever comes first closes the window.
   struct CloseWait {
     MainWindow* window;
-    int owners = 2;
     bool done = false;
   };
+  using SharedCloseWait = std::shared_ptr<CloseWait>;
 
   void create_window() {
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -128,35 +136,37 @@ class MainWindow {
   void request_close() {
     if (closing_) return;
     closing_ = true;
-    auto* wait = new CloseWait{this};
+    const auto wait = std::make_shared<CloseWait>(CloseWait{this});
     webkit_web_view_call_async_javascript_function(view_, kBeforeCloseScript, -1, nullptr, nullptr,
-                                                   nullptr, nullptr, on_before_close_done, wait);
-    g_timeout_add(kCloseWaitMs, on_close_timeout, wait);
+                                                   nullptr, nullptr, on_before_close_done,
+                                                   new SharedCloseWait(wait));
+    g_timeout_add_full(G_PRIORITY_DEFAULT, kCloseWaitMs, on_close_timeout,
+                       new SharedCloseWait(wait), delete_close_wait);
   }
 
-  static void finish_close(CloseWait* wait) {
-    if (!wait->done) {
-      wait->done = true;
-      gtk_widget_destroy(wait->window->window_);
-    }
-    if (--wait->owners == 0) delete wait;
+  static void delete_close_wait(gpointer wait) { delete static_cast<SharedCloseWait*>(wait); }
+
+  static void finish_close(CloseWait& wait) {
+    if (wait.done) return;
+    wait.done = true;
+    gtk_widget_destroy(wait.window->window_);
   }
 
   static void on_before_close_done(GObject* view, GAsyncResult* result, gpointer data) {
+    const std::unique_ptr<SharedCloseWait> wait(static_cast<SharedCloseWait*>(data));
     GError* raw_error = nullptr;
-    JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view),
-                                                                            result, &raw_error);
-    if (value != nullptr) g_object_unref(value);
-    if (raw_error != nullptr) {
-      GErrorPtr error(raw_error);
+    const GObjectPtr<JSCValue> value(webkit_web_view_call_async_javascript_function_finish(
+        WEBKIT_WEB_VIEW(view), result, &raw_error));
+    const GErrorPtr error(raw_error);
+    if (error) {
       log::error(std::string("the page did not finish its work before closing: ") + error->message);
     }
-    finish_close(static_cast<CloseWait*>(data));
+    finish_close(**wait);
   }
 
   static gboolean on_close_timeout(gpointer data) {
-    auto* wait = static_cast<CloseWait*>(data);
-    if (!wait->done) log::error("the page did not finish its work in time; closing anyway");
+    CloseWait& wait = **static_cast<SharedCloseWait*>(data);
+    if (!wait.done) log::error("the page did not finish its work in time; closing anyway");
     finish_close(wait);
     return G_SOURCE_REMOVE;
   }
@@ -221,13 +231,12 @@ class MainWindow {
   static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
                                     gpointer self) {
     auto* window = static_cast<MainWindow*>(self);
-    WebKitApplicationInfo* info = webkit_application_info_new();
-    webkit_application_info_set_name(info, kAutomationName);
+    const ApplicationInfoPtr info(webkit_application_info_new());
+    webkit_application_info_set_name(info.get(), kAutomationName);
     guint64 major = 0, minor = 0, micro = 0;
     std::sscanf(window->settings_.version.c_str(), "%lu.%lu.%lu", &major, &minor, &micro);
-    webkit_application_info_set_version(info, major, minor, micro);
-    webkit_automation_session_set_application_info(session, info);
-    webkit_application_info_unref(info);
+    webkit_application_info_set_version(info.get(), major, minor, micro);
+    webkit_automation_session_set_application_info(session, info.get());
     g_signal_connect(session, "create-web-view", G_CALLBACK(on_create_web_view), self);
   }
 
@@ -270,14 +279,15 @@ void set_window_identity(const std::string& app_id) {
 }  // namespace
 
 Result<void> run_main_window(const AppSettings& settings, const KnownFolders& folders,
-                             const WindowServices& services, bool allow_automation) {
+                             const WindowServices& services, bool allow_automation,
+                             const std::function<void()>& on_shown) {
   // The program name is the window's app id on Wayland and its WM_CLASS name on X11.
   g_set_prgname(settings.app_id.c_str());
   if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open the display");
   set_window_identity(settings.app_id);
   MainWindow window(settings, folders, services, allow_automation);
-  window.run();
+  window.run(on_shown);
   return {};
 }
 
-}  // namespace vellumar::gtk
+}  // namespace vellumar

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string_view>
 
-namespace vellumar::gtk {
+namespace vellumar {
 
 // The per-user folders the host works in, following HOME and the XDG variables.
 struct KnownFolders {
@@ -14,4 +14,4 @@ struct KnownFolders {
 
 KnownFolders known_folders(std::string_view app_id);
 
-}  // namespace vellumar::gtk
+}  // namespace vellumar

@@ -1,13 +1,14 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "services/result.hpp"
 
 namespace vellumar {
 
-// What the host asks of the desktop: each platform backend implements it.
+// What the host asks of the desktop. May be called from any thread.
 class Desktop {
  public:
   virtual ~Desktop() = default;
@@ -16,5 +17,8 @@ class Desktop {
   // Opens the containing folder in the file manager with the item selected.
   virtual Result<void> reveal_item(const std::filesystem::path& item) = 0;
 };
+
+// The window backend's desktop.
+std::unique_ptr<Desktop> make_desktop();
 
 }  // namespace vellumar

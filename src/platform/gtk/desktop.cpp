@@ -1,14 +1,20 @@
-#include "platform/gtk/desktop_gtk.hpp"
+#include "platform/desktop.hpp"
 
 #include <gio/gio.h>
 
 #include <future>
+#include <memory>
 #include <string>
 
-#include "platform/gtk/gobject_ptr.hpp"
+#include "platform/gtk/glib_handles.hpp"
 
-namespace vellumar::gtk {
+namespace vellumar {
 namespace {
+
+using gtk::GCharPtr;
+using gtk::GErrorPtr;
+using gtk::GObjectPtr;
+using gtk::GVariantPtr;
 
 constexpr int kFileManagerTimeoutMs = 5000;
 
@@ -46,16 +52,20 @@ Result<void> show_items_over_dbus(const std::string& item_uri) {
   GObjectPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw_error));
   if (!bus) return fail(GErrorPtr(raw_error)->message);
   const char* uris[] = {item_uri.c_str(), nullptr};
-  GVariant* reply = g_dbus_connection_call_sync(
+  const GVariantPtr reply(g_dbus_connection_call_sync(
       bus.get(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
       "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(^ass)", uris, ""), nullptr,
-      G_DBUS_CALL_FLAGS_NONE, kFileManagerTimeoutMs, nullptr, &raw_error);
-  if (reply == nullptr) return fail(GErrorPtr(raw_error)->message);
-  g_variant_unref(reply);
+      G_DBUS_CALL_FLAGS_NONE, kFileManagerTimeoutMs, nullptr, &raw_error));
+  if (!reply) return fail(GErrorPtr(raw_error)->message);
   return {};
 }
 
-}  // namespace
+// Opens addresses with the system's default handlers and shows files in the file manager.
+class GtkDesktop final : public Desktop {
+ public:
+  Result<void> open_url(const std::string& url) override;
+  Result<void> reveal_item(const std::filesystem::path& item) override;
+};
 
 Result<void> GtkDesktop::open_url(const std::string& url) {
   if (auto launched = launch_default_for_uri(url); !launched) {
@@ -76,4 +86,10 @@ Result<void> GtkDesktop::reveal_item(const std::filesystem::path& item) {
               opened.error());
 }
 
-}  // namespace vellumar::gtk
+}  // namespace
+
+std::unique_ptr<Desktop> make_desktop() {
+  return std::make_unique<GtkDesktop>();
+}
+
+}  // namespace vellumar

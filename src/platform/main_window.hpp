@@ -1,13 +1,15 @@
 #pragma once
 
+#include <functional>
+
 #include "app/app_settings.hpp"
 #include "bundle/page_bundle.hpp"
-#include "platform/gtk/known_folders.hpp"
-#include "services/desktop.hpp"
+#include "platform/desktop.hpp"
+#include "platform/known_folders.hpp"
 #include "services/dispatcher.hpp"
 #include "services/result.hpp"
 
-namespace vellumar::gtk {
+namespace vellumar {
 
 struct WindowServices {
   const PageBundle& bundle;
@@ -17,7 +19,9 @@ struct WindowServices {
 
 // Opens the main window with the web view on the private origin and runs the event loop until
 // the window is closed. With `allow_automation`, a WebDriver session may drive the window.
+// `on_shown` runs on the main thread once the window is on screen.
 Result<void> run_main_window(const AppSettings& settings, const KnownFolders& folders,
-                             const WindowServices& services, bool allow_automation);
+                             const WindowServices& services, bool allow_automation,
+                             const std::function<void()>& on_shown);
 
-}  // namespace vellumar::gtk
+}  // namespace vellumar

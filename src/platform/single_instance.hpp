@@ -2,9 +2,9 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "services/result.hpp"
@@ -19,13 +19,14 @@ struct Handover {
 
 enum class InstanceRole { Primary, Secondary };
 
+// The per-user folder for the guard, private to the user: on POSIX systems
 // $XDG_RUNTIME_DIR/<app_id>, or /tmp/<app_id>-<uid> when there is none; created with mode 0700
 // and refused when another user owns it or others may write to it.
 Result<std::filesystem::path> runtime_directory(std::string_view app_id);
 
-// Keeps one instance per user: the first start holds a lock file (flock) in `directory` and
-// listens on a Unix socket beside it; a later start sends its Handover there and learns it is
-// Secondary. Connections from another user are refused.
+// Keeps one instance per user: the first start holds a lock in `directory` and listens there
+// for hand-overs; a later start sends its Handover and learns it is Secondary. Hand-overs from
+// another user are refused.
 class SingleInstanceGuard {
  public:
   explicit SingleInstanceGuard(std::filesystem::path directory);
@@ -40,15 +41,8 @@ class SingleInstanceGuard {
   Result<InstanceRole> start(const Handover& handover, std::function<void(Handover)> on_handover);
 
  private:
-  std::filesystem::path socket_path() const;
-  Result<void> listen_for_handovers(std::function<void(Handover)> on_handover);
-  void accept_handovers(const std::function<void(Handover)>& on_handover) const;
-
-  std::filesystem::path directory_;
-  int lock_fd_ = -1;
-  int listen_fd_ = -1;
-  int stop_pipe_[2] = {-1, -1};
-  std::thread listener_;
+  struct State;
+  std::unique_ptr<State> state_;
 };
 
 }  // namespace vellumar
