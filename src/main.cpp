@@ -17,6 +17,7 @@
 #include "services/dispatcher.hpp"
 #include "services/path_scope.hpp"
 #include "services/settings_store.hpp"
+#include "services/space_search.hpp"
 #include "support/log.hpp"
 
 namespace {
@@ -63,7 +64,10 @@ Result<void> run(const AppSettings& settings, const Handover& handover) {
   gtk::GtkDesktop desktop;
   SettingsStore store(folders.app_data);
   const PathScope scope(folders.documents, folders.app_data);
-  const Dispatcher dispatcher(scope, store, desktop);
+  SpaceSearch search(folders.documents / "Vellumar" / "Spaces",
+                     folders.app_cache / "search-index.sqlite");
+  search.start();
+  const Dispatcher dispatcher(scope, store, desktop, search);
   const PageBundle bundle(embedded_bundle());
   return gtk::run_main_window(settings, folders, {bundle, dispatcher, desktop},
                               automation_requested());

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "services/file_service.hpp"
+#include "services/search_answer_json.hpp"
 #include "services/url_policy.hpp"
 
 namespace vellumar {
@@ -34,6 +35,9 @@ namespace {
 
 using nlohmann::json;
 namespace fs = std::filesystem;
+
+// The spaces a search lists at most, the best first.
+constexpr std::size_t kSearchHitsShown = 100;
 
 std::string in_quotes(std::string_view text) {
   return "'" + std::string(text) + "'";
@@ -128,6 +132,17 @@ std::string join_parts(const std::vector<std::string>& parts) {
   return joined;
 }
 
+// A handler for a file operation that, once it succeeded, tells the search about the file.
+template <class Handler>
+auto followed_by_search(const PathScope& scope, SpaceSearch& search,
+                        void (SpaceSearch::*tell)(const fs::path&), Handler handler) {
+  return [&scope, &search, tell, handler](const json& args) -> Result<json> {
+    auto result = handler(args);
+    if (result) (search.*tell)(*path_arg(scope, args, "path"));
+    return result;
+  };
+}
+
 // Runs a handler so that no exception leaves the dispatcher.
 template <class Handler>
 Result<json> run_guarded(const Handler& handler, const json& args) {
@@ -164,23 +179,29 @@ Result<Request> read_request(const json& request) {
 
 }  // namespace
 
-Dispatcher::Dispatcher(const PathScope& scope, SettingsStore& store, Desktop& desktop) {
+Dispatcher::Dispatcher(const PathScope& scope, SettingsStore& store, Desktop& desktop,
+                       SpaceSearch& search) {
   handlers_ = {
       {"exists", on_path_only(scope, files::exists)},
       {"mkdir", on_path_only(scope, files::make_directory)},
       {"read_dir", on_path_only(scope, files::read_directory)},
       {"stat", on_path_only(scope, files::stat)},
       {"read_text_file", on_path_only(scope, files::read_text_file)},
-      {"write_text_file", on_path(scope, write_text_file)},
-      {"create", on_path_only(scope, files::create_file)},
-      {"remove", on_path_only(scope, files::remove_file)},
+      {"write_text_file", followed_by_search(scope, search, &SpaceSearch::file_written,
+                                             on_path(scope, write_text_file))},
+      {"create", followed_by_search(scope, search, &SpaceSearch::file_written,
+                                    on_path_only(scope, files::create_file))},
+      {"remove", followed_by_search(scope, search, &SpaceSearch::file_removed,
+                                    on_path_only(scope, files::remove_file))},
       {"rename",
-       [&scope](const json& args) -> Result<json> {
+       [&scope, &search](const json& args) -> Result<json> {
          const auto from = path_arg(scope, args, "oldPath");
          if (!from) return std::unexpected(from.error());
          const auto to = path_arg(scope, args, "newPath");
          if (!to) return std::unexpected(to.error());
-         return reply(files::rename_file(*from, *to));
+         auto renamed = reply(files::rename_file(*from, *to));
+         if (renamed) search.file_renamed(*from, *to);
+         return renamed;
        }},
       {"resolve_directory",
        [&scope](const json& args) -> Result<json> {
@@ -214,6 +235,19 @@ Dispatcher::Dispatcher(const PathScope& scope, SettingsStore& store, Desktop& de
                        ": only http, https, mailto and tel addresses are opened");
          }
          return reply(desktop.open_url(*url));
+       }},
+      {"search_spaces",
+       [&search](const json& args) -> Result<json> {
+         const auto query = string_arg(args, "query");
+         if (!query) return std::unexpected(query.error());
+         const auto answer = search.search(*query, kSearchHitsShown);
+         if (!answer) return std::unexpected(answer.error());
+         return search_answer_json(*answer);
+       }},
+      {"refresh_search_index",
+       [&search](const json&) -> Result<json> {
+         search.reconcile();
+         return json(nullptr);
        }},
       {"store_load",
        [&store](const json& args) -> Result<json> {
