@@ -14,4 +14,5 @@ export {
 } from "./files.js";
 export { revealItemInDir, openUrl } from "./desktop.js";
 export { loadStore } from "./store.js";
+export { searchSpaces, refreshSearchIndex } from "./search.js";
 export { setCloseHandler } from "./close-handler.js";
