@@ -7,6 +7,9 @@ namespace vellumar {
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
+constexpr char32_t kCapitalIWithDotAbove = 0x130;
+constexpr char32_t kFinalSigma = 0x3C2;
+constexpr char32_t kSigma = 0x3C3;
 
 bool is_continuation(unsigned char byte) {
   return (byte & 0xC0) == 0x80;
@@ -76,8 +79,12 @@ locale_t unicode_locale() {
   return locale;
 }
 
+// Folds as the editor's in-space search does: the final sigma like the other sigmas, and the
+// one letter whose lower-case form is two characters kept as it is.
 char32_t lower(char32_t code) {
   if (code < 0x80) return (code >= 'A' && code <= 'Z') ? code + ('a' - 'A') : code;
+  if (code == kFinalSigma) return kSigma;
+  if (code == kCapitalIWithDotAbove) return code;
   const locale_t locale = unicode_locale();
   if (locale == nullptr) return code;
   return static_cast<char32_t>(towlower_l(static_cast<wint_t>(code), locale));

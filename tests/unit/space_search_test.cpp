@@ -150,7 +150,7 @@ class LiteralQueryTest : public SpaceSearchTest, public ::testing::WithParamInte
 TEST_P(LiteralQueryTest, TakesTheQueryLiterally) {
   place("Syntax", R"(He said "quoted" then star* and (paren) NEAR(a b) col:on -minus ^caret)");
   place("Words", "cats OR dogs, not near anything; a b c");
-  place("Letters", "ÄPFEL und Ärger, ПРИВЕТ");
+  place("Letters", "ÄPFEL und Ärger, ПРИВЕТ, ΛΟΓΟΣ");
   search_->reconcile();
   EXPECT_EQ(names_found(GetParam().query), GetParam().found) << GetParam().query;
 }
@@ -164,8 +164,9 @@ INSTANTIATE_TEST_SUITE_P(
                       QueryCase{"col:on", {"Syntax"}}, QueryCase{"-minus", {"Syntax"}},
                       QueryCase{"^caret", {"Syntax"}}, QueryCase{"cats AND dogs", {}},
                       QueryCase{"äpfel", {"Letters"}}, QueryCase{"привет", {"Letters"}},
-                      QueryCase{"Ä", {"Letters"}}, QueryCase{"a b", {"Syntax", "Words"}},
-                      QueryCase{"  ", {}}, QueryCase{"", {}}));
+                      QueryCase{"λογος", {"Letters"}}, QueryCase{"Ä", {"Letters"}},
+                      QueryCase{"a b", {"Syntax", "Words"}}, QueryCase{"  ", {}},
+                      QueryCase{"", {}}));
 
 TEST_F(SpaceSearchTest, RanksByMatchesThenNewestAndCountsOverlaps) {
   place("Few", "aa", 2h);
