@@ -15,14 +15,20 @@ constexpr int kBusyTimeoutMs = 2000;
 // Longer queries are narrowed by their first trigrams; every candidate is checked anyway.
 constexpr std::size_t kMaxTrigrams = 32;
 
+// Pages large enough to hold a space's row whole, so that reading its text takes no chain of
+// overflow pages.
+constexpr const char* kPageSize = "PRAGMA page_size=65536";
+// Queries read the folded text of every candidate; mapped, its pages are not copied.
+constexpr const char* kMemoryMap = "PRAGMA mmap_size=1073741824";
+
 constexpr const char* kSchema = R"sql(
 CREATE TABLE IF NOT EXISTS spaces(
   id INTEGER PRIMARY KEY,
   name TEXT NOT NULL UNIQUE,
   size INTEGER NOT NULL,
   mtime_ns INTEGER NOT NULL,
-  text TEXT NOT NULL,
-  folded TEXT NOT NULL);
+  folded TEXT NOT NULL,
+  text TEXT NOT NULL);
 CREATE VIRTUAL TABLE IF NOT EXISTS space_trigrams USING fts5(
   folded, content='spaces', content_rowid='id',
   tokenize='trigram case_sensitive 1', detail=none);
@@ -149,8 +155,8 @@ IndexResult<SearchIndex> SearchIndex::open(const std::filesystem::path& file) {
   if (*found_version != 0 && *found_version != kSchemaVersion) {
     return std::unexpected(IndexError{"the search index has an unknown layout", true});
   }
-  for (const char* sql :
-       {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL", kSchema, "PRAGMA user_version=1"}) {
+  for (const char* sql : {kPageSize, "PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL",
+                          kMemoryMap, kSchema, "PRAGMA user_version=1"}) {
     if (auto done = index.execute(sql); !done) {
       return std::unexpected(IndexError{done.error().message, true});
     }
@@ -177,12 +183,12 @@ IndexResult<void> SearchIndex::put(const IndexedSpace& space) {
   if (auto removed = remove(space.name); !removed) return removed;
   const std::string folded = fold_case(space.text);
   Statement insert(db_.get(),
-                   "INSERT INTO spaces(name, size, mtime_ns, text, folded) VALUES(?, ?, ?, ?, ?)");
+                   "INSERT INTO spaces(name, size, mtime_ns, folded, text) VALUES(?, ?, ?, ?, ?)");
   insert.bind(1, space.name);
   insert.bind(2, static_cast<std::int64_t>(space.stamp.size));
   insert.bind(3, space.stamp.mtime_ns);
-  insert.bind(4, space.text);
-  insert.bind(5, folded);
+  insert.bind(4, folded);
+  insert.bind(5, space.text);
   if (auto done = run_to_end(db_.get(), insert, "cannot index a space"); !done) return done;
   Statement index(db_.get(), "INSERT INTO space_trigrams(rowid, folded) VALUES(?, ?)");
   index.bind(1, sqlite3_last_insert_rowid(db_.get()));

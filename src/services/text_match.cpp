@@ -1,5 +1,7 @@
 #include "services/text_match.hpp"
 
+#include <string.h>
+
 #include <algorithm>
 
 #include "support/case_fold.hpp"
@@ -22,11 +24,13 @@ std::string on_one_line(std::string_view text) {
 std::size_t count_matches(std::string_view haystack, std::string_view needle) {
   if (needle.empty()) return 0;
   std::size_t count = 0;
-  for (auto at = haystack.find(needle); at != std::string_view::npos;
-       at = haystack.find(needle, at + 1)) {
+  const char* const end = haystack.data() + haystack.size();
+  for (const char* at = haystack.data();; ++at) {
+    at = static_cast<const char*>(
+        memmem(at, static_cast<std::size_t>(end - at), needle.data(), needle.size()));
+    if (at == nullptr) return count;
     ++count;
   }
-  return count;
 }
 
 Snippet snippet_around_first_match(std::string_view text, std::string_view folded_text,
