@@ -6,6 +6,7 @@
 #include <set>
 
 #include "support/case_fold.hpp"
+#include "support/utf8.hpp"
 
 namespace vellumar {
 namespace {
@@ -18,6 +19,8 @@ constexpr std::size_t kMaxTrigrams = 32;
 // Pages large enough to hold a space's row whole, so that reading its text takes no chain of
 // overflow pages.
 constexpr const char* kPageSize = "PRAGMA page_size=65536";
+// Enough cache for the name index and the newest full-text segments while spaces are added.
+constexpr const char* kCacheSize = "PRAGMA cache_size=-32768";
 // Queries read the folded text of every candidate; mapped, its pages are not copied.
 constexpr const char* kMemoryMap = "PRAGMA mmap_size=1073741824";
 
@@ -99,7 +102,10 @@ std::string trigram_query(std::string_view folded) {
   while (trigrams.size() < kMaxTrigrams) {
     const std::size_t end = byte_offset_of_code_point(folded.substr(start), 3);
     if (count_code_points(folded.substr(start, end)) < 3) break;
-    trigrams.insert(folded.substr(start, end));
+    // FTS5 reads its query only up to a NUL; the check of every candidate still finds it.
+    if (folded.substr(start, end).find('\0') == std::string_view::npos) {
+      trigrams.insert(folded.substr(start, end));
+    }
     start += byte_offset_of_code_point(folded.substr(start), 1);
   }
   std::string query;
@@ -238,13 +244,14 @@ IndexResult<std::unordered_map<std::string, FileStamp>> SearchIndex::stamps() {
 IndexResult<SearchHits> SearchIndex::search(std::string_view query, std::size_t limit) {
   if (is_blank(query)) return SearchHits{};
   const std::string needle = fold_case(to_valid_utf8(query));
-  const bool narrowed = count_code_points(needle) >= 3;
+  // Queries shorter than a trigram, or made of NULs, read every space.
+  const std::string match = count_code_points(needle) >= 3 ? trigram_query(needle) : "";
+  const bool narrowed = !match.empty();
   Statement select(db_.get(), narrowed
                                   ? "SELECT s.id, s.name, s.mtime_ns, s.folded FROM space_trigrams "
                                     "JOIN spaces s ON s.id = space_trigrams.rowid "
                                     "WHERE space_trigrams MATCH ?"
                                   : "SELECT id, name, mtime_ns, folded FROM spaces");
-  const std::string match = narrowed ? trigram_query(needle) : std::string();
   if (narrowed) select.bind(1, match);
 
   std::vector<Candidate> found;

@@ -9,6 +9,7 @@
 
 #include "services/space_text.hpp"
 #include "support/log.hpp"
+#include "support/utf8.hpp"
 
 namespace vellumar {
 namespace {
@@ -16,7 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kSpaceSuffix = ".json";
-constexpr std::size_t kSpacesPerTransaction = 100;
+constexpr std::size_t kSpacesPerTransaction = 500;
 
 Result<FileStamp> stamp_of(const fs::path& file) {
   struct stat status {};
@@ -38,8 +39,9 @@ Result<IndexedSpace> read_space(const fs::path& file, std::string name) {
   return IndexedSpace{std::move(name), *stamp, space_text(contents)};
 }
 
+// A name that is not UTF-8 cannot reach the pages, so it is no space to search.
 bool is_space_file_name(std::string_view file_name) {
-  return file_name.ends_with(kSpaceSuffix);
+  return file_name.ends_with(kSpaceSuffix) && is_valid_utf8(file_name);
 }
 
 std::string name_of_space_file(std::string_view file_name) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "support/case_fold.hpp"
+#include "support/utf8.hpp"
 
 namespace vellumar {
 namespace {

@@ -137,7 +137,7 @@ TEST_F(SpaceSearchTest, ReconcilingFindsTheFilesOfAnEarlierRunAndOnlyThem) {
 }
 
 struct QueryCase {
-  const char* query;
+  std::string query;
   std::vector<std::string> found;
 };
 
@@ -151,6 +151,7 @@ TEST_P(LiteralQueryTest, TakesTheQueryLiterally) {
   place("Syntax", R"(He said "quoted" then star* and (paren) NEAR(a b) col:on -minus ^caret)");
   place("Words", "cats OR dogs, not near anything; a b c");
   place("Letters", "ÄPFEL und Ärger, ПРИВЕТ, ΛΟΓΟΣ");
+  place("Nul", std::string("nul\0byte", 8));
   search_->reconcile();
   EXPECT_EQ(names_found(GetParam().query), GetParam().found) << GetParam().query;
 }
@@ -165,8 +166,9 @@ INSTANTIATE_TEST_SUITE_P(
                       QueryCase{"^caret", {"Syntax"}}, QueryCase{"cats AND dogs", {}},
                       QueryCase{"äpfel", {"Letters"}}, QueryCase{"привет", {"Letters"}},
                       QueryCase{"λογος", {"Letters"}}, QueryCase{"Ä", {"Letters"}},
-                      QueryCase{"a b", {"Syntax", "Words"}}, QueryCase{"  ", {}},
-                      QueryCase{"", {}}));
+                      QueryCase{"a b", {"Syntax", "Words"}}, QueryCase{"  ", {}}, QueryCase{"", {}},
+                      QueryCase{std::string("l\0b", 3), {"Nul"}},
+                      QueryCase{std::string("\0\0\0", 3), {}}));
 
 TEST_F(SpaceSearchTest, RanksByMatchesThenNewestAndCountsOverlaps) {
   place("Few", "aa", 2h);
