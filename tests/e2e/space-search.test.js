@@ -9,6 +9,7 @@ import {
   launch,
   origin,
   placeSpaceFiles,
+  pressChord,
   waitForPath,
 } from "./support/app.js";
 
@@ -69,14 +70,6 @@ function readInSpaceSearch(driver) {
       active: active ? active.textContent : null,
       offsetFromMiddle: rect ? (rect.top + rect.bottom) / 2 - window.innerHeight / 2 : null,
     };`);
-}
-
-async function pressChord(driver, ...keys) {
-  const actions = driver.actions();
-  for (const key of keys.slice(0, -1)) actions.keyDown(key);
-  actions.sendKeys(keys.at(-1));
-  for (const key of keys.slice(0, -1).reverse()) actions.keyUp(key);
-  await actions.perform();
 }
 
 const pressEscape = (driver) => driver.actions().sendKeys(Key.ESCAPE).perform();
