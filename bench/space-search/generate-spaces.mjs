@@ -6,7 +6,8 @@ import path from "node:path";
 
 const VOCABULARY_SIZE = 20000;
 // Letters weighted roughly as in English text, so that words share their common letter runs.
-const LETTERS = "eeeeeeeeeeeettttttttaaaaaaaaooooooiiiiiiinnnnnnnsssssshhhhhhrrrrrrddddllllcccuuummwwffggyyppbbvk";
+const LETTERS =
+  "eeeeeeeeeeeettttttttaaaaaaaaooooooiiiiiiinnnnnnnsssssshhhhhhrrrrrrddddllllcccuuummwwffggyyppbbvk";
 
 /** A small seeded random number generator (mulberry32), giving numbers in [0, 1). */
 function randomFrom(seed) {
@@ -25,7 +26,8 @@ export function vocabulary() {
   const random = randomFrom(1);
   const words = new Set();
   while (words.size < VOCABULARY_SIZE) {
-    const length = 2 + Math.floor(Math.log10(words.size + 1)) + Math.floor(random() * 5);
+    const length =
+      2 + Math.floor(Math.log10(words.size + 1)) + Math.floor(random() * 5);
     let word = "";
     for (let i = 0; i < length; i++) {
       word += LETTERS[Math.floor(random() * LETTERS.length)];
@@ -119,7 +121,12 @@ function spaceText(random, drawWord, bytes) {
  * Writes `count` spaces of about `bytes` bytes into `folder` as "Space <n>.json".
  * @param {{ folder: string, count: number, bytes?: number, seed?: number }} options
  */
-export async function generateSpaces({ folder, count, bytes = 10240, seed = 7 }) {
+export async function generateSpaces({
+  folder,
+  count,
+  bytes = 10240,
+  seed = 7,
+}) {
   await mkdir(folder, { recursive: true });
   const random = randomFrom(seed);
   const drawWord = wordDrawer(random, vocabulary());
