@@ -1,6 +1,7 @@
 #include "services/space_search.hpp"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <chrono>
 #include <fstream>
@@ -211,6 +212,23 @@ TEST_F(SpaceSearchTest, RebuildsAnIndexFileThatIsNotAnIndex) {
   std::ofstream(index_file_, std::ios::binary | std::ios::trunc) << std::string(8192, '\x5a');
   start();
   EXPECT_EQ(names_found("damage"), Names{"Notes"});
+}
+
+TEST_F(SpaceSearchTest, RebuildsAnIndexThatAnotherProgramHoldsLocked) {
+  place("Notes", paragraph_doc("free again"));
+  search_->reconcile();
+  search_->wait_idle();
+  search_.reset();
+  sqlite3* holder = nullptr;
+  ASSERT_EQ(sqlite3_open(index_file_.c_str(), &holder), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(holder,
+                         "PRAGMA journal_mode=DELETE; PRAGMA locking_mode=EXCLUSIVE; "
+                         "BEGIN EXCLUSIVE; CREATE TABLE held(x);",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  start();
+  EXPECT_EQ(names_found("free"), Names{"Notes"});
+  sqlite3_close(holder);
 }
 
 TEST_F(SpaceSearchTest, RebuildsADeletedIndexWhileRunning) {
