@@ -4,6 +4,11 @@ import { moveSelection } from "./quick-switcher.js";
 
 /** While the host indexes, the query is asked again this often to show the progress. */
 export const INDEXING_POLL_MS = 250;
+/**
+ * Rows shown at once for a new answer, more than the list's window holds; the others follow
+ * once those are painted, so the first results do not wait for all of them.
+ */
+export const FIRST_ROWS = 12;
 
 /** The overlay's query and the host's latest answer to it. */
 export class SpaceSearchResults {
@@ -17,10 +22,14 @@ export class SpaceSearchResults {
   answered = $state(false);
   /** The index of the selected space; each new answer selects the first. */
   selected = $state(0);
+  /** How many of the spaces are shown as rows. */
+  shownRows = $state(0);
 
   #asked = 0;
   /** @type {ReturnType<typeof setTimeout> | undefined} */
   #pollTimer;
+  /** @type {number | undefined} */
+  #rowsFrame;
 
   /** @param {string} query */
   setQuery(query) {
@@ -32,6 +41,7 @@ export class SpaceSearchResults {
   stop() {
     this.#asked += 1;
     clearTimeout(this.#pollTimer);
+    cancelAnimationFrame(this.#rowsFrame);
   }
 
   // Answers can overlap; only the answer to the newest question is shown.
@@ -65,6 +75,14 @@ export class SpaceSearchResults {
     this.indexing = answer.indexing;
     this.answered = true;
     this.selected = 0;
+    this.shownRows = Math.min(FIRST_ROWS, answer.spaces.length);
+    // The frame that paints the first rows comes first; the others are added in the one after.
+    cancelAnimationFrame(this.#rowsFrame);
+    this.#rowsFrame = requestAnimationFrame(() => {
+      this.#rowsFrame = requestAnimationFrame(() => {
+        this.shownRows = this.spaces.length;
+      });
+    });
   }
 
   /** Moves the selection by `step` spaces, held within the list. */

@@ -2,6 +2,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { useFakeHost } from "$host/fake-host.js";
 import {
+  FIRST_ROWS,
   INDEXING_POLL_MS,
   SpaceSearchResults,
 } from "./space-search-results.svelte.js";
@@ -125,6 +126,25 @@ describe("SpaceSearchResults", () => {
     expect(results.selected).toBe(0);
     results.move(-1);
     expect(results.selected).toBe(0);
+  });
+
+  it("shows the first rows of a long answer at once and the others after they are painted", async () => {
+    const many = Array.from({ length: 40 }, (_, i) => hit(`Space ${i}`, 1));
+    host = useFakeHost({
+      search_spaces: () => ({
+        spaces: many,
+        matchingSpaces: 40,
+        indexing: null,
+      }),
+    });
+    const results = new SpaceSearchResults();
+    results.setQuery("otter");
+    await settled();
+    expect(results.shownRows).toBe(FIRST_ROWS);
+    vi.advanceTimersToNextFrame();
+    expect(results.shownRows).toBe(FIRST_ROWS);
+    vi.advanceTimersToNextFrame();
+    expect(results.shownRows).toBe(40);
   });
 });
 
