@@ -162,6 +162,8 @@ void SpaceSearch::wait_idle() {
 void SpaceSearch::open_index() {
   std::error_code error;
   fs::create_directories(index_file_.parent_path(), error);
+  if (error)
+    log::error("cannot create " + index_file_.parent_path().string() + ": " + error.message());
   auto writer = open_or_recreate(index_file_);
   auto reader = writer ? SearchIndex::open(index_file_) : std::unexpected(writer.error());
   if (reader) {
@@ -183,6 +185,8 @@ void SpaceSearch::request_rebuild() {
 }
 
 void SpaceSearch::rebuild() {
+  // Searches meanwhile answer as while the index is first built.
+  opened_ = false;
   {
     std::lock_guard lock(reader_mutex_);
     reader_.reset();
