@@ -43,7 +43,7 @@ function readOverlay(driver) {
   return driver.executeScript(`
     const input = document.querySelector('${OVERLAY_INPUT}');
     if (!input) return null;
-    const panel = input.closest(".panel");
+    const panel = input.closest(".space-search");
     const rows = [...panel.querySelectorAll(".item")];
     return {
       focused: document.activeElement === input,
