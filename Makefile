@@ -5,7 +5,7 @@ SHELL := /bin/bash
 BUILD_DIR := build
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 APT_PACKAGES := g++ cmake make pkg-config nodejs \
-  libwebkit2gtk-4.1-dev libgtk-3-dev libbrotli-dev nlohmann-json3-dev libgtest-dev
+  libwebkit2gtk-4.1-dev libgtk-3-dev libbrotli-dev nlohmann-json3-dev libgtest-dev libsqlite3-dev
 TEST_PACKAGES := xvfb xauth webkit2gtk-driver dbus-daemon imagemagick \
   desktop-file-utils appstream x11-utils dpkg-dev
 PACKAGE_PACKAGES := dpkg-dev

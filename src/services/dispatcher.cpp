@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "services/file_service.hpp"
+#include "services/search_answer_json.hpp"
 #include "services/url_policy.hpp"
 #include "support/error_text.hpp"
 
@@ -34,6 +35,9 @@ namespace {
 using nlohmann::json;
 namespace fs = std::filesystem;
 
+// The spaces a search lists at most, the best first.
+constexpr std::size_t kSearchHitsShown = 100;
+
 // A service outcome as the page sees it: the value as JSON, null for none.
 template <class T>
 Result<json> reply(Result<T> result) {
@@ -62,6 +66,18 @@ std::string join_parts(const std::vector<std::string>& parts) {
   return joined;
 }
 
+// A handler for a file operation on the scoped `path` argument that, once it succeeded, tells the
+// search about the file.
+template <class Handler>
+auto followed_by_search(const PathScope& scope, SpaceSearch& search,
+                        void (SpaceSearch::*tell)(const fs::path&), Handler handler) {
+  return [&scope, &search, tell, handler](const Arguments& args) {
+    auto result = handler(args);
+    if (result) (search.*tell)(args.path(scope, "path"));
+    return result;
+  };
+}
+
 // Runs a handler so that no exception leaves the dispatcher.
 template <class Handler>
 Result<json> run_guarded(const Handler& handler, const json& args) {
@@ -75,25 +91,31 @@ Result<json> run_guarded(const Handler& handler, const json& args) {
 
 }  // namespace
 
-Dispatcher::Dispatcher(const PathScope& scope, SettingsStore& store, Desktop& desktop) {
+Dispatcher::Dispatcher(const PathScope& scope, SettingsStore& store, Desktop& desktop,
+                       SpaceSearch& search) {
   handlers_ = {
       {"exists", on_path(scope, files::exists)},
       {"mkdir", on_path(scope, files::make_directory)},
       {"read_dir", on_path(scope, files::read_directory)},
       {"stat", on_path(scope, files::stat)},
       {"read_text_file", on_path(scope, files::read_text_file)},
-      {"create", on_path(scope, files::create_file)},
-      {"remove", on_path(scope, files::remove_file)},
-      {"write_text_file",
-       [&scope](const Arguments& args) {
-         const auto path = args.path(scope, "path");
-         return reply(files::write_text_file(path, args.string("contents")));
-       }},
+      {"create", followed_by_search(scope, search, &SpaceSearch::file_written,
+                                    on_path(scope, files::create_file))},
+      {"remove", followed_by_search(scope, search, &SpaceSearch::file_removed,
+                                    on_path(scope, files::remove_file))},
+      {"write_text_file", followed_by_search(scope, search, &SpaceSearch::file_written,
+                                             [&scope](const Arguments& args) {
+                                               const auto path = args.path(scope, "path");
+                                               return reply(files::write_text_file(
+                                                   path, args.string("contents")));
+                                             })},
       {"rename",
-       [&scope](const Arguments& args) {
+       [&scope, &search](const Arguments& args) {
          const auto from = args.path(scope, "oldPath");
          const auto to = args.path(scope, "newPath");
-         return reply(files::rename_file(from, to));
+         auto renamed = reply(files::rename_file(from, to));
+         if (renamed) search.file_renamed(from, to);
+         return renamed;
        }},
       {"resolve_directory",
        [&scope](const Arguments& args) -> Result<json> {
@@ -116,6 +138,15 @@ Dispatcher::Dispatcher(const PathScope& scope, SettingsStore& store, Desktop& de
                                ": only http, https, mailto and tel addresses are opened");
          }
          return reply(desktop.open_url(url));
+       }},
+      {"search_spaces",
+       [&search](const Arguments& args) -> Result<json> {
+         return search_answer_json(checked(search.search(args.string("query"), kSearchHitsShown)));
+       }},
+      {"refresh_search_index",
+       [&search](const Arguments&) -> Result<json> {
+         search.reconcile();
+         return json(nullptr);
        }},
       {"store_load",
        [&store](const Arguments& args) { return reply(store.load(args.string("path"))); }},

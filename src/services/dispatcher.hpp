@@ -11,15 +11,16 @@
 #include "services/path_scope.hpp"
 #include "services/result.hpp"
 #include "services/settings_store.hpp"
+#include "services/space_search.hpp"
 
 namespace vellumar {
 
 // Maps a bridge operation name to its handler. Handlers read and check their arguments, call the
 // service and return the JSON result. Safe to call from several threads at once. The scope,
-// store and desktop must outlive the dispatcher.
+// store, desktop and search must outlive the dispatcher.
 class Dispatcher {
  public:
-  Dispatcher(const PathScope& scope, SettingsStore& store, Desktop& desktop);
+  Dispatcher(const PathScope& scope, SettingsStore& store, Desktop& desktop, SpaceSearch& search);
 
   // The outcome of operation `op`; the error text begins with the operation's name.
   Result<nlohmann::json> call(std::string_view op, const nlohmann::json& args) const;

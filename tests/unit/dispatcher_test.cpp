@@ -53,7 +53,7 @@ class DispatcherTest : public ::testing::Test {
     fs::create_directory(app_data_);
     scope_.emplace(documents_, app_data_);
     store_.emplace(app_data_);
-    dispatcher_.emplace(*scope_, *store_, desktop_);
+    dispatcher_.emplace(*scope_, *store_, desktop_, search_);
   }
   void TearDown() override {
     dispatcher_.reset();
@@ -87,6 +87,7 @@ class DispatcherTest : public ::testing::Test {
   FakeDesktop desktop_;
   std::optional<PathScope> scope_;
   std::optional<SettingsStore> store_;
+  SpaceSearch search_{documents_ / "Vellumar" / "Spaces", root_ / "cache" / "index.sqlite"};
   std::optional<Dispatcher> dispatcher_;
 };
 
@@ -179,6 +180,34 @@ TEST_F(DispatcherTest, ServesASpaceFromCreationToRemovalThroughMessages) {
   EXPECT_EQ(message(op("exists", {{"path", space}})), "false");
   EXPECT_EQ(message(op("remove", {{"path", "Vellumar/Spaces/Notes.json"}})), "null");
   EXPECT_EQ(message(op("read_dir", {{"path", "Vellumar/Spaces"}})), "[]");
+}
+
+TEST_F(DispatcherTest, TheSearchFollowsSavesRenamesAndRemovals) {
+  search_.start();
+  ok("mkdir", {{"path", "Vellumar"}});
+  ok("mkdir", {{"path", "Vellumar/Spaces"}});
+  const auto names_found = [this](const std::string& query) {
+    search_.wait_idle();
+    std::vector<std::string> names;
+    const json answer = ok("search_spaces", {{"query", query}});
+    for (const auto& space : answer["spaces"]) {
+      names.push_back(space["name"]);
+    }
+    return names;
+  };
+  const std::string doc =
+      R"({"type":"doc","content":[{"type":"paragraph","content":[{"type":"text","text":"Otter"}]}]})";
+
+  ok("write_text_file", {{"path", "Vellumar/Spaces/Animals.json"}, {"contents", doc}});
+  EXPECT_EQ(names_found("otter"), std::vector<std::string>{"Animals"});
+  ok("rename",
+     {{"oldPath", "Vellumar/Spaces/Animals.json"}, {"newPath", "Vellumar/Spaces/Rivers.json"}});
+  EXPECT_EQ(names_found("otter"), std::vector<std::string>{"Rivers"});
+  ok("remove", {{"path", "Vellumar/Spaces/Rivers.json"}});
+  EXPECT_EQ(names_found("otter"), std::vector<std::string>{});
+  ok("mkdir", {{"path", "Vellumar/Exports"}});
+  ok("write_text_file", {{"path", "Vellumar/Exports/Otter.json"}, {"contents", doc}});
+  EXPECT_EQ(names_found("otter"), std::vector<std::string>{});
 }
 
 TEST_F(DispatcherTest, CreateKeepsAnExistingSpace) {
@@ -343,7 +372,7 @@ TEST_F(DispatcherTest, AnswersEachCallOfABatchOnItsOwn) {
 
 TEST_F(DispatcherTest, AnAnswerThatCannotBeEncodedIsAnError) {
   const PathScope scope(root_ / "Docs\xe9", app_data_);
-  const Dispatcher dispatcher(scope, *store_, desktop_);
+  const Dispatcher dispatcher(scope, *store_, desktop_, search_);
   const auto answer =
       answer_one(dispatcher, R"({"op": "resolve_directory", "args": {"directory": "Document"}})");
   ASSERT_FALSE(answer.has_value());

@@ -13,4 +13,5 @@ export {
 } from "./files.js";
 export { revealItemInDir } from "./desktop.js";
 export { loadStore } from "./store.js";
+export { searchSpaces, refreshSearchIndex } from "./search.js";
 export { setCloseHandler } from "./close-handler.js";

@@ -250,6 +250,15 @@ export function invokeHost(driver, op, args) {
   );
 }
 
+/** Presses the last of `keys` while holding the others, then lets them go in reverse order. */
+export async function pressChord(driver, ...keys) {
+  const actions = driver.actions();
+  for (const key of keys.slice(0, -1)) actions.keyDown(key);
+  actions.sendKeys(keys.at(-1));
+  for (const key of keys.slice(0, -1).reverse()) actions.keyUp(key);
+  await actions.perform();
+}
+
 /** Retries `attempt` until it resolves, for at most `timeoutMs`; then fails with its last error. */
 export async function eventually(attempt, timeoutMs = 5000) {
   const deadline = Date.now() + timeoutMs;
