@@ -49,11 +49,11 @@ export function bundledPackageKeys(lock) {
   for (const root of roots) visit("", root);
   return [...found]
     .filter((key) => !packageName(key).startsWith("@types/"))
-    .sort(
-      (a, b) =>
-        packageName(a).localeCompare(packageName(b)) || a.localeCompare(b),
-    );
+    .sort((a, b) => compare(packageName(a), packageName(b)) || compare(a, b));
 }
+
+// By code point, so the order is the same in every locale.
+const compare = (a, b) => (a < b ? -1 : a > b ? 1 : 0);
 
 export function packageName(key) {
   return key.slice(key.lastIndexOf("node_modules/") + "node_modules/".length);
