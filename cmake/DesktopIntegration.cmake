@@ -34,8 +34,9 @@ set(CPACK_PACKAGE_NAME vellumar)
 set(CPACK_PACKAGE_VENDOR "Vellumar")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "offline editor for rich-text notes")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Vellumar edits rich-text notes written with Markdown conventions. Each note is one file in the \
-user's Documents folder; the program works without a network connection.")
+    "Vellumar edits rich-text notes written with Markdown conventions.\n\
+Each note is one file in the user's Documents folder; the program works\n\
+without a network connection.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
