@@ -7,6 +7,7 @@ import { By, Key } from "selenium-webdriver";
 import {
   createSandbox,
   eventually,
+  getStarted,
   launch,
   origin,
   saveScreenshot,
@@ -24,12 +25,7 @@ const app = await launch(sandbox);
 try {
   const { driver } = app;
   await waitForPath(driver, "/welcome");
-  await eventually(async () => {
-    await driver
-      .findElement(By.xpath("//button[normalize-space()='Get started']"))
-      .click();
-    await waitForPath(driver, "/spaces", 500);
-  }, 10000);
+  await getStarted(driver);
   await driver.get(
     `${origin}/spaces/open?path=${encodeURIComponent("Welcome 🎉")}`,
   );
