@@ -17,7 +17,7 @@ DialogWording dialog_wording(PageDialogKind kind, std::string_view message,
     case PageDialogKind::Alert:
       return {title, "OK", ""};
     case PageDialogKind::Confirm:
-      if (asks_about_deleting(message)) return {title, "Delete", "Cancel"};
+      if (asks_about_deleting(message)) return {title, "Delete", "Cancel", true};
       return {title, "OK", "Cancel"};
     case PageDialogKind::Prompt:
       return {title, "OK", "Cancel"};

@@ -66,19 +66,18 @@ GtkWidget* create_dialog(GtkWindow* window, PageDialogKind kind, const char* mes
   }
   GtkWidget* accept =
       gtk_dialog_add_button(GTK_DIALOG(dialog), wording.accept_label.c_str(), GTK_RESPONSE_ACCEPT);
-  // A deletion is never the answer that Enter gives.
-  const bool destructive = wording.accept_label == "Delete";
-  if (destructive) {
+  if (wording.destructive) {
     gtk_style_context_add_class(gtk_widget_get_style_context(accept), "destructive-action");
   }
   gtk_dialog_set_default_response(GTK_DIALOG(dialog),
-                                  destructive ? GTK_RESPONSE_CANCEL : GTK_RESPONSE_ACCEPT);
+                                  wording.destructive ? GTK_RESPONSE_CANCEL : GTK_RESPONSE_ACCEPT);
   return dialog;
 }
 
 GtkWidget* add_prompt_entry(GtkWidget* dialog, WebKitScriptDialog* question) {
   GtkWidget* entry = gtk_entry_new();
-  gtk_entry_set_text(GTK_ENTRY(entry), webkit_script_dialog_prompt_get_default_text(question));
+  const char* default_text = webkit_script_dialog_prompt_get_default_text(question);
+  gtk_entry_set_text(GTK_ENTRY(entry), default_text != nullptr ? default_text : "");
   gtk_entry_set_activates_default(GTK_ENTRY(entry), TRUE);
   GtkWidget* area = gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog));
   gtk_box_pack_end(GTK_BOX(area), entry, FALSE, FALSE, 0);
