@@ -15,6 +15,8 @@
 #include "platform/gtk/bridge.hpp"
 #include "platform/gtk/glib_handles.hpp"
 #include "platform/gtk/scheme_handler.hpp"
+#include "platform/gtk/script_dialogs.hpp"
+#include "platform/gtk/window_look.hpp"
 #include "services/url_policy.hpp"
 #include "support/log.hpp"
 
@@ -128,6 +130,8 @@ class MainWindow {
     gtk_window_set_default_size(GTK_WINDOW(window_), settings_.main_window.width,
                                 settings_.main_window.height);
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+    gtk::apply_window_look(GTK_WINDOW(window_), view_);
+    gtk::show_script_dialogs_in(view_, GTK_WINDOW(window_), settings_.main_window.title);
     g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete_event), this);
     g_signal_connect(window_, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   }

@@ -238,6 +238,17 @@ export async function waitForPath(driver, expected, timeoutMs = 5000) {
     });
 }
 
+/** Presses "Get started" until the page has started and answers by opening the list. */
+export async function getStarted(driver) {
+  await eventually(async () => {
+    const [button] = await driver.findElements(
+      By.xpath("//button[normalize-space()='Get started']"),
+    );
+    if (button) await button.click();
+    await waitForPath(driver, "/spaces", 500);
+  }, 10000);
+}
+
 /** Calls a host operation from the page, answering { value } or { error }. */
 export function invokeHost(driver, op, args) {
   return driver.executeAsyncScript(
