@@ -4,22 +4,31 @@ SHELL := /bin/bash
 
 BUILD_DIR := build
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
-APT_PACKAGES := g++ cmake make pkg-config nodejs \
-  libwebkit2gtk-4.1-dev libgtk-3-dev libbrotli-dev nlohmann-json3-dev libgtest-dev
+APT_PACKAGES := g++ cmake ninja-build make pkg-config nodejs \
+  libwebkit2gtk-4.1-dev libgtk-3-dev libbrotli-dev nlohmann-json3-dev libgtest-dev libsqlite3-dev \
+  fonts-noto-color-emoji
 TEST_PACKAGES := xvfb xauth webkit2gtk-driver dbus-daemon imagemagick \
-  desktop-file-utils appstream x11-utils dpkg-dev
+  desktop-file-utils appstream x11-utils dpkg-dev lintian
 PACKAGE_PACKAGES := dpkg-dev
 PREFIX ?= /usr/local
+# Every step that runs Node.js goes through this: it puts a new enough node first on PATH.
+WITH_NODE := $(CURDIR)/tools/with-node.sh
 WEB_DEPS := web/node_modules/.package-lock.json
 E2E_DEPS := tests/e2e/node_modules/.package-lock.json
+WEB_BUNDLE := web/build/index.html
+# What the page bundle is built from: the sources, the lock file and the configuration.
+WEB_INPUTS := $(shell find web \( -path web/node_modules -o -path web/build \
+  -o -path web/.svelte-kit \) -prune -o -type f ! -name '*.test.js' -print)
 INSTALLED_FILES := $(BUILD_DIR)/installed_files.txt
+XVFB := NO_AT_BRIDGE=1 xvfb-run -a -s "-screen 0 1280x1024x24" dbus-run-session --
 
-.PHONY: build run test test-unit test-web test-e2e test-desktop bench deps test-deps web clean \
-  install uninstall package
+.PHONY: build run test test-unit test-web test-e2e test-desktop test-toolchain bench deps \
+  test-deps web clean install uninstall package screenshot
 
 # Installs the Debian packages named in $(1) that are not installed yet.
 define apt_install
-	@missing=$$(for p in $(1); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done); \
+	@missing=$$(dpkg-query -W -f='$${Package} $${db:Status-Abbrev}\n' $(1) 2>/dev/null \
+	  | awk '$$2 == "ii" { print $$1 }' | sort | comm -13 - <(tr ' ' '\n' <<<"$(1)" | sort)); \
 	if [ -n "$$missing" ]; then \
 	  echo "Installing:" $$missing; \
 	  $(SUDO) apt-get update -qq && DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq $$missing; \
@@ -34,60 +43,69 @@ test-deps: deps
 	$(call apt_install,$(TEST_PACKAGES))
 
 $(WEB_DEPS): web/package-lock.json
-	cd web && npm ci --no-audit --no-fund
+	cd web && $(WITH_NODE) npm ci --no-audit --no-fund
 
 $(E2E_DEPS): tests/e2e/package-lock.json
-	cd tests/e2e && npm ci --no-audit --no-fund
+	cd tests/e2e && $(WITH_NODE) npm ci --no-audit --no-fund
 
-web: deps $(WEB_DEPS)
-	cd web && npm run build
+$(WEB_BUNDLE): $(WEB_DEPS) $(WEB_INPUTS)
+	cd web && $(WITH_NODE) npm run build
+	touch $@
 
-build: deps web
-	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
-	cmake --build $(BUILD_DIR) -j$$(nproc)
+web: deps $(WEB_BUNDLE)
+
+$(BUILD_DIR)/CMakeCache.txt: | $(WEB_BUNDLE)
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+# CMake runs Node.js for the list of bundled licences, so it gets the same node.
+build: deps web $(BUILD_DIR)/CMakeCache.txt
+	$(WITH_NODE) cmake --build $(BUILD_DIR)
 
 run: build
 	./$(BUILD_DIR)/vellumar
 
 test: test-deps build $(E2E_DEPS)
-	$(MAKE) --no-print-directory test-unit test-web test-e2e test-desktop
+	$(MAKE) --no-print-directory test-unit test-toolchain test-e2e test-desktop
 
 test-unit:
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j$$(nproc)
 
 test-web:
-	cd web && npm test
+	cd web && $(WITH_NODE) npm test
+
+# The page bundle's build and the page tests with Debian 12's Node.js 18 first on PATH.
+test-toolchain:
+	bash tests/toolchain/old-node.sh
 
 test-e2e:
-	NO_AT_BRIDGE=1 xvfb-run -a -s "-screen 0 1280x1024x24" dbus-run-session -- \
-	  node --test --test-concurrency=1 --test-timeout=120000 tests/e2e/
+	$(XVFB) $(WITH_NODE) node --test --test-concurrency=1 --test-timeout=120000 tests/e2e/
 
 # Installation, packaging and the desktop files, checked in throwaway folders.
 test-desktop:
-	node --test --test-concurrency=1 --test-timeout=600000 tests/desktop/
+	$(WITH_NODE) node --test --test-concurrency=1 --test-timeout=600000 tests/desktop/
 
 bench: test-deps build $(E2E_DEPS)
-	NO_AT_BRIDGE=1 xvfb-run -a -s "-screen 0 1280x1024x24" dbus-run-session -- \
-	  bash bench/run.sh
+	$(XVFB) $(WITH_NODE) bash bench/run.sh
+
+# The picture of the window for the README and the metainfo.
+screenshot: test-deps build $(E2E_DEPS)
+	$(XVFB) $(WITH_NODE) node tests/e2e/screenshot.mjs docs/screenshot.png
 
 # Install and package what `make` built (building first only when nothing is built yet).
 $(BUILD_DIR)/vellumar:
 	$(MAKE) --no-print-directory build
 
-# Records the installed files with DESTDIR in front: CMake's own manifest leaves DESTDIR out, and
-# packaging overwrites it.
 install: | $(BUILD_DIR)/vellumar
-	export DESTDIR="$(DESTDIR)" && cmake --install $(BUILD_DIR) --prefix "$(PREFIX)" && \
-	while IFS= read -r file || [ -n "$$file" ]; do printf '%s%s\n' "$$DESTDIR" "$$file"; done \
-	  < $(BUILD_DIR)/install_manifest.txt > $(INSTALLED_FILES)
+	cmake -DBUILD_DIR=$(BUILD_DIR) -DPREFIX="$(PREFIX)" -DRECORD=$(INSTALLED_FILES) \
+	  -P cmake/Install.cmake
 
 # Removes what the last `make install` wrote.
 uninstall:
-	cmake -DINSTALLED_FILES=$(INSTALLED_FILES) -P cmake/Uninstall.cmake
+	cmake -DRECORD=$(INSTALLED_FILES) -P cmake/Uninstall.cmake
 
 package: | $(BUILD_DIR)/vellumar
 	$(call apt_install,$(PACKAGE_PACKAGES))
-	cmake --build $(BUILD_DIR) --target package
+	$(WITH_NODE) cmake --build $(BUILD_DIR) --target package
 
 clean:
 	rm -rf $(BUILD_DIR) web/build web/.svelte-kit

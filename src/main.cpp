@@ -1,22 +1,22 @@
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
-#include <vector>
+#include <thread>
 
 #include "app/app_settings.hpp"
 #include "bundle/page_bundle.hpp"
-#include "platform/gtk/application.hpp"
-#include "platform/gtk/desktop_gtk.hpp"
-#include "platform/gtk/known_folders.hpp"
-#include "platform/posix/single_instance.hpp"
-#include "platform/posix/thread_with_stack.hpp"
+#include "platform/desktop.hpp"
+#include "platform/known_folders.hpp"
+#include "platform/main_window.hpp"
+#include "platform/single_instance.hpp"
+#include "platform/thread_with_stack.hpp"
 #include "services/dispatcher.hpp"
 #include "services/path_scope.hpp"
 #include "services/settings_store.hpp"
+#include "services/space_search.hpp"
+#include "services/stale_temporaries.hpp"
 #include "support/log.hpp"
 
 namespace {
@@ -25,6 +25,8 @@ using namespace vellumar;
 
 constexpr int kFatalExitStatus = 101;
 constexpr std::size_t kSettingsThreadStack = 8 * 1024 * 1024;
+// A write still running keeps its temporary file for far less than this.
+constexpr std::chrono::minutes kStaleTemporaryAge{10};
 
 std::optional<AppSettings> assemble_settings() {
   std::optional<AppSettings> settings;
@@ -48,8 +50,10 @@ bool automation_requested() {
 
 // The services in the order they start: the single-instance guard first, so that a second
 // start hands over and ends before it opens anything; then the link opener, the settings store
-// and the file service.
+// and the file service. Once the window is up, a worker clears what interrupted writes left and
+// the search index starts to catch up with the Spaces folder.
 Result<void> run(const AppSettings& settings, const Handover& handover) {
+  std::jthread sweeper;
   auto runtime_dir = runtime_directory(settings.app_id);
   if (!runtime_dir) return fail(runtime_dir.error());
   SingleInstanceGuard guard(*runtime_dir);
@@ -59,14 +63,21 @@ Result<void> run(const AppSettings& settings, const Handover& handover) {
   if (!role) return fail(role.error());
   if (*role == InstanceRole::Secondary) return {};
 
-  const gtk::KnownFolders folders = gtk::known_folders(settings.app_id);
-  gtk::GtkDesktop desktop;
+  const KnownFolders folders = known_folders(settings.app_id);
+  const auto desktop = make_desktop();
   SettingsStore store(folders.app_data);
   const PathScope scope(folders.documents, folders.app_data);
-  const Dispatcher dispatcher(scope, store, desktop);
+  SpaceSearch search(folders.documents / "Vellumar" / "Spaces",
+                     folders.app_cache / "search-index.sqlite");
+  const Dispatcher dispatcher(scope, store, *desktop, search);
   const PageBundle bundle(embedded_bundle());
-  return gtk::run_main_window(settings, folders, {bundle, dispatcher, desktop},
-                              automation_requested());
+  const auto after_window_shown = [&sweeper, &search,
+                                   written = folders_written(folders.documents, folders.app_data)] {
+    sweeper = std::jthread([written] { remove_stale_temporaries(written, kStaleTemporaryAge); });
+    search.start();
+  };
+  return run_main_window(settings, folders, {bundle, dispatcher, *desktop}, automation_requested(),
+                         after_window_shown);
 }
 
 }  // namespace

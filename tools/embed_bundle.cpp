@@ -126,6 +126,14 @@ void write_output(const fs::path& output, const std::string& source) {
   fs::rename(temporary, output);
 }
 
+// An output that already holds these bytes is left alone, so its time stamp stays and nothing
+// that is built from it is compiled or linked again.
+bool holds(const fs::path& output, const std::string& source) {
+  std::error_code error;
+  const auto size = fs::file_size(output, error);
+  return !error && size == source.size() && read_file(output) == source;
+}
+
 int embed(const fs::path& bundle_dir, const fs::path& output) {
   if (!fs::is_directory(bundle_dir)) {
     std::cerr << "embed_bundle: " << bundle_dir.string() << " is not a folder\n";
@@ -136,7 +144,8 @@ int embed(const fs::path& bundle_dir, const fs::path& output) {
     std::cerr << "embed_bundle: no files in " << bundle_dir.string() << '\n';
     return 1;
   }
-  write_output(output, generate_source(entries));
+  const std::string source = generate_source(entries);
+  if (!holds(output, source)) write_output(output, source);
   return 0;
 }
 

@@ -13,6 +13,11 @@ const config = {
       relative: true,
     },
     csp: contentSecurityPolicy,
+    // The pages ship inside the executable and never look for a newer deployment. A fixed name
+    // (instead of the build's time) keeps the bundle byte for byte the same when its sources are.
+    version: {
+      name: "embedded",
+    },
     files: {
       src: ".",
       routes: "routes",

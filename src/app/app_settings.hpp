@@ -11,12 +11,10 @@ struct WindowSettings {
   int height = 0;
 };
 
-// Fixed at build time.
+// Fixed at build time: the version and the application id come from the build settings.
 struct AppSettings {
-  std::string product_name;
   std::string version;
   std::string app_id;
-  std::string start_page;
   WindowSettings main_window;
 };
 

@@ -4,13 +4,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <optional>
 #include <random>
 #include <string>
-#include <system_error>
 #include <utility>
+
+#include "support/error_text.hpp"
+#include "support/owned_fd.hpp"
 
 namespace vellumar {
 
@@ -19,10 +22,10 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kNameAttempts = 100;
-
-std::string errno_text(std::string_view step) {
-  return std::string(step) + ": " + std::generic_category().message(errno);
-}
+constexpr int kMaxLinkHops = 40;
+constexpr std::string_view kTemporaryPrefix = ".vellumar-";
+constexpr std::string_view kTemporarySuffix = ".tmp";
+constexpr std::size_t kTemporaryHexDigits = 16;
 
 fs::path folder_of(const fs::path& target) {
   return target.has_parent_path() ? target.parent_path() : fs::path(".");
@@ -31,9 +34,29 @@ fs::path folder_of(const fs::path& target) {
 // A hidden name that no listing of ".json" files picks up, different on every call.
 std::string temporary_name() {
   thread_local std::mt19937_64 random(std::random_device{}());
-  char suffix[17];
-  std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(random()));
-  return std::string(".vellumar-") + suffix + ".tmp";
+  char digits[kTemporaryHexDigits + 1];
+  std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(random()));
+  return std::string(kTemporaryPrefix) + digits + std::string(kTemporarySuffix);
+}
+
+bool is_lower_hex(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+}
+
+// Where a write of `target` lands: `target` itself, or, when it is a symbolic link, the file at
+// the end of its links, so that the links stay and the file they lead to gets the new bytes.
+Result<fs::path> write_destination(const fs::path& target) {
+  fs::path destination = target;
+  for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+    // A path that cannot be examined is written as it is, and the write reports the reason.
+    std::error_code unexamined;
+    if (!fs::is_symlink(fs::symlink_status(destination, unexamined))) return destination;
+    std::error_code error;
+    const fs::path link = fs::read_symlink(destination, error);
+    if (error) return fail("reading its symbolic link: " + error.message());
+    destination = link.is_absolute() ? link : folder_of(destination) / link;
+  }
+  return fail("too many levels of symbolic links");
 }
 
 // The permission bits to carry over from the file being replaced; none when there is no file.
@@ -48,12 +71,9 @@ Result<std::optional<mode_t>> mode_to_keep(const fs::path& target) {
 }
 
 Result<void> sync_folder(const fs::path& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return fail(errno_text("opening its folder to sync it"));
-  const bool synced = ::fsync(fd) == 0;
-  const std::string error = synced ? "" : errno_text("syncing its folder");
-  ::close(fd);
-  if (!synced) return fail(error);
+  const OwnedFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd) return fail(errno_text("opening its folder to sync it"));
+  if (::fsync(fd.get()) != 0) return fail(errno_text("syncing its folder"));
   return {};
 }
 
@@ -62,7 +82,7 @@ class TemporaryFile {
  public:
   explicit TemporaryFile(fs::path folder) : folder_(std::move(folder)) {}
   ~TemporaryFile() {
-    if (fd_ >= 0) ::close(fd_);
+    fd_.reset();
     if (!path_.empty()) ::unlink(path_.c_str());
   }
   TemporaryFile(const TemporaryFile&) = delete;
@@ -72,8 +92,8 @@ class TemporaryFile {
   Result<void> create() {
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
       fs::path candidate = folder_ / temporary_name();
-      fd_ = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-      if (fd_ >= 0) {
+      fd_.reset(::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+      if (fd_) {
         path_ = std::move(candidate);
         return {};
       }
@@ -83,13 +103,14 @@ class TemporaryFile {
   }
 
   Result<void> set_mode(mode_t mode) {
-    if (::fchmod(fd_, mode) != 0) return fail(errno_text("setting the temporary file's mode"));
+    if (::fchmod(fd_.get(), mode) != 0)
+      return fail(errno_text("setting the temporary file's mode"));
     return {};
   }
 
   Result<void> write_all(std::string_view contents) {
     while (!contents.empty()) {
-      const ssize_t written = ::write(fd_, contents.data(), contents.size());
+      const ssize_t written = ::write(fd_.get(), contents.data(), contents.size());
       if (written < 0 && errno == EINTR) continue;
       if (written < 0) return fail(errno_text("writing the temporary file"));
       contents.remove_prefix(static_cast<std::size_t>(written));
@@ -98,9 +119,8 @@ class TemporaryFile {
   }
 
   Result<void> sync_and_close() {
-    if (::fsync(fd_) != 0) return fail(errno_text("syncing the temporary file"));
-    const int fd = std::exchange(fd_, -1);
-    if (::close(fd) != 0) return fail(errno_text("closing the temporary file"));
+    if (::fsync(fd_.get()) != 0) return fail(errno_text("syncing the temporary file"));
+    if (::close(fd_.release()) != 0) return fail(errno_text("closing the temporary file"));
     return {};
   }
 
@@ -115,12 +135,12 @@ class TemporaryFile {
  private:
   fs::path folder_;
   fs::path path_;
-  int fd_ = -1;
+  OwnedFd fd_;
 };
 
 Result<void> replace(const fs::path& target, std::string_view contents) {
   const auto mode = mode_to_keep(target);
-  if (!mode) return std::unexpected(mode.error());
+  if (!mode) return fail(mode.error());
   const fs::path folder = folder_of(target);
   TemporaryFile temporary(folder);
   if (auto done = temporary.create(); !done) return done;
@@ -135,9 +155,18 @@ Result<void> replace(const fs::path& target, std::string_view contents) {
 
 }  // namespace
 
+bool is_temporary_file_name(std::string_view name) {
+  if (!name.starts_with(kTemporaryPrefix) || !name.ends_with(kTemporarySuffix)) return false;
+  name.remove_prefix(kTemporaryPrefix.size());
+  name.remove_suffix(kTemporarySuffix.size());
+  return name.size() == kTemporaryHexDigits && std::ranges::all_of(name, is_lower_hex);
+}
+
 Result<void> write_file_atomically(const fs::path& target, std::string_view contents) {
-  auto written = replace(target, contents);
-  if (!written) return fail("cannot write '" + target.string() + "': " + written.error());
+  const auto destination = write_destination(target);
+  const auto written =
+      destination ? replace(*destination, contents) : Result<void>(fail(destination.error()));
+  if (!written) return fail("cannot write " + in_quotes(target.string()) + ": " + written.error());
   return {};
 }
 

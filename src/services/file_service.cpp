@@ -5,11 +5,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <expected>
 #include <system_error>
 
+#include "platform/file_system.hpp"
 #include "services/atomic_file.hpp"
+#include "support/error_text.hpp"
+#include "support/owned_fd.hpp"
 #include "support/utf8.hpp"
 
 namespace vellumar::files {
@@ -18,10 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string in_quotes(const fs::path& path) {
-  return "'" + path.string() + "'";
-}
-
 std::error_code last_error() {
   return {errno, std::generic_category()};
 }
@@ -29,17 +26,7 @@ std::error_code last_error() {
 std::unexpected<std::string> failure(std::string_view action, const fs::path& path,
                                      std::error_code error) {
   const std::string reason = error == std::errc::file_exists ? "already exists" : error.message();
-  return fail("cannot " + std::string(action) + " " + in_quotes(path) + ": " + reason);
-}
-
-std::expected<struct ::stat, std::error_code> status_of(const fs::path& path) {
-  struct ::stat status {};
-  if (::stat(path.c_str(), &status) != 0) return std::unexpected(last_error());
-  return status;
-}
-
-std::int64_t modification_time_ms(const struct ::stat& status) {
-  return std::int64_t{status.st_mtim.tv_sec} * 1000 + status.st_mtim.tv_nsec / 1'000'000;
+  return fail("cannot " + std::string(action) + " " + in_quotes(path.string()) + ": " + reason);
 }
 
 DirEntry describe(const fs::directory_entry& entry) {
@@ -59,7 +46,7 @@ Result<std::string> read_regular_file(int fd, const fs::path& path) {
     return failure("read", path, std::make_error_code(std::errc::is_a_directory));
   }
   if (!S_ISREG(status.st_mode)) {
-    return fail("cannot read " + in_quotes(path) + ": not a regular file");
+    return fail("cannot read " + in_quotes(path.string()) + ": not a regular file");
   }
   std::string text;
   text.reserve(static_cast<std::size_t>(status.st_size));
@@ -78,7 +65,7 @@ Result<std::string> read_regular_file(int fd, const fs::path& path) {
 }  // namespace
 
 Result<bool> exists(const fs::path& path) {
-  const auto status = status_of(path);
+  const auto status = platform::examine(path);
   if (status) return true;
   const auto error = status.error();
   if (error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory) {
@@ -106,27 +93,27 @@ Result<std::vector<DirEntry>> read_directory(const fs::path& path) {
 }
 
 Result<FileStatus> stat(const fs::path& path) {
-  const auto status = status_of(path);
+  const auto status = platform::examine(path);
   if (!status) return failure("examine", path, status.error());
-  return FileStatus{.mtime_ms = modification_time_ms(*status),
-                    .size = static_cast<std::uint64_t>(status->st_size),
-                    .is_file = S_ISREG(status->st_mode),
-                    .is_directory = S_ISDIR(status->st_mode)};
+  return FileStatus{.mtime_ms = status->mtime_ms,
+                    .size = status->size,
+                    .is_file = status->is_file,
+                    .is_directory = status->is_directory};
 }
 
 Result<std::string> read_text_file(const fs::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return failure("read", path, last_error());
-  auto text = read_regular_file(fd, path);
-  ::close(fd);
+  const OwnedFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!fd) return failure("read", path, last_error());
+  auto text = read_regular_file(fd.get(), path);
   if (text && !is_valid_utf8(*text)) {
-    return fail("cannot read " + in_quotes(path) + ": not UTF-8 text");
+    return fail("cannot read " + in_quotes(path.string()) + ": not UTF-8 text");
   }
   return text;
 }
 
 Result<void> write_text_file(const fs::path& path, std::string_view contents) {
-  if (!is_valid_utf8(contents)) return fail("cannot write " + in_quotes(path) + ": not UTF-8 text");
+  if (!is_valid_utf8(contents))
+    return fail("cannot write " + in_quotes(path.string()) + ": not UTF-8 text");
   return write_file_atomically(path, contents);
 }
 
@@ -137,11 +124,13 @@ Result<void> create_file(const fs::path& path) {
 }
 
 Result<void> rename_file(const fs::path& from, const fs::path& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
-  const auto error = last_error();
-  const std::string reason =
-      error == std::errc::file_exists ? in_quotes(to) + " already exists" : error.message();
-  return fail("cannot rename " + in_quotes(from) + " to " + in_quotes(to) + ": " + reason);
+  const auto error = platform::move_without_replacing(from, to);
+  if (!error) return {};
+  const std::string reason = error == std::errc::file_exists
+                                 ? in_quotes(to.string()) + " already exists"
+                                 : error.message();
+  return fail("cannot rename " + in_quotes(from.string()) + " to " + in_quotes(to.string()) + ": " +
+              reason);
 }
 
 Result<void> remove_file(const fs::path& path) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "support/error_text.hpp"
 #include "support/utf8.hpp"
 
 namespace vellumar {
@@ -11,12 +12,6 @@ namespace vellumar {
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr std::string_view kProductFolder = "Vellumar";
-
-std::string in_quotes(std::string_view text) {
-  return "'" + std::string(text) + "'";
-}
 
 // Refuses what a C path cannot hold or an error text cannot show.
 Result<void> check_characters(std::string_view path) {

@@ -7,6 +7,9 @@
 
 namespace vellumar {
 
+// The program's own folder directly under each base; only what lies inside it may be revealed.
+inline constexpr std::string_view kProductFolder = "Vellumar";
+
 // The two folders the pages may reach. Page paths are relative to one of them.
 enum class BaseDir { Document, AppData };
 

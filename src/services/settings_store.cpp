@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "services/atomic_file.hpp"
+#include "support/bounded_json.hpp"
 #include "support/log.hpp"
 
 namespace vellumar {
@@ -21,6 +22,8 @@ struct SettingsStore::Store {
   std::optional<Clock::time_point> due;
   // Changes that no write has put on disk yet.
   bool unsaved = false;
+  // The file holds text that is not a store: it is copied aside before the first write over it.
+  bool needs_backup = false;
 };
 
 namespace {
@@ -34,17 +37,42 @@ std::string unknown_handle(int handle) {
   return "no settings store with handle " + std::to_string(handle);
 }
 
-json read_store_file(const fs::path& file) {
+// The values in `file`; nothing when the file is there but holds no readable JSON object.
+std::optional<json> read_store_file(const fs::path& file) {
   std::error_code error;
   if (!fs::exists(file, error)) return json::object();
   std::ifstream in(file, std::ios::binary);
   std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  json parsed = json::parse(text, nullptr, false);
-  if (in.bad() || parsed.is_discarded() || !parsed.is_object()) {
+  auto parsed = parse_bounded_json(text);
+  if (in.bad() || !parsed || !parsed->is_object()) {
     log::error("settings file " + file.string() + " is not a readable JSON object; starting empty");
-    return json::object();
+    return std::nullopt;
   }
-  return parsed;
+  return std::move(*parsed);
+}
+
+// "<file>.bak" for the first copy, then "<file>.2.bak", "<file>.3.bak" and so on.
+fs::path backup_name(const fs::path& file, int copy) {
+  const std::string suffix = copy == 1 ? ".bak" : "." + std::to_string(copy) + ".bak";
+  return file.string() + suffix;
+}
+
+// Copies `file` to the first backup name not taken; an earlier backup is never replaced.
+Result<void> back_up(const fs::path& file) {
+  for (int copy = 1;; ++copy) {
+    std::error_code error;
+    const fs::path backup = backup_name(file, copy);
+    if (fs::copy_file(file, backup, fs::copy_options::none, error)) {
+      log::error("kept the unreadable settings file as " + backup.string());
+      return {};
+    }
+    // Gone since it was read: there is nothing left to keep.
+    if (error == std::errc::no_such_file_or_directory) return {};
+    if (error != std::errc::file_exists) {
+      return fail("could not keep a copy of the unreadable settings file " + file.string() + ": " +
+                  error.message());
+    }
+  }
 }
 
 Result<void> write_store_file(const fs::path& file, const std::string& text) {
@@ -93,7 +121,9 @@ Result<int> SettingsStore::load(std::string_view file_name) {
   const int handle = static_cast<int>(stores_.size()) + 1;
   auto store = std::make_unique<Store>();
   store->file_name = file_name;
-  store->values = read_store_file(directory_ / store->file_name);
+  auto values = read_store_file(directory_ / store->file_name);
+  store->needs_backup = !values;
+  store->values = std::move(values).value_or(json::object());
   stores_.emplace(handle, std::move(store));
   return handle;
 }
@@ -175,11 +205,14 @@ void SettingsStore::write_due_stores() {
 Result<void> SettingsStore::write_store(Store& store, std::unique_lock<std::mutex>& lock) {
   const std::string text = store.values.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
   const fs::path file = directory_ / store.file_name;
+  const bool needs_backup = std::exchange(store.needs_backup, false);
   store.due.reset();
   store.unsaved = false;
   lock.unlock();
-  auto written = write_store_file(file, text);
+  const auto backed_up = needs_backup ? back_up(file) : Result<void>();
+  const auto written = backed_up ? write_store_file(file, text) : backed_up;
   lock.lock();
+  if (!backed_up) store.needs_backup = true;
   if (!written) store.unsaved = true;
   return written;
 }

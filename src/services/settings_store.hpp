@@ -29,7 +29,9 @@ class SettingsStore {
   SettingsStore& operator=(const SettingsStore&) = delete;
 
   // A handle to the store in `file_name` (a plain file name); loading the same name again gives
-  // the same handle. A missing or unreadable file gives an empty store.
+  // the same handle. A missing or unreadable file gives an empty store; an unreadable one is
+  // copied to "<file_name>.bak" (or the first free "<file_name>.<n>.bak") before the first write
+  // over it.
   Result<int> load(std::string_view file_name);
   Result<std::optional<nlohmann::json>> get(int handle, std::string_view key) const;
   Result<void> set(int handle, const std::string& key, nlohmann::json value);

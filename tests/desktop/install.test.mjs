@@ -1,5 +1,12 @@
 import assert from "node:assert/strict";
-import { copyFile, mkdir, readFile, rm, writeFile } from "node:fs/promises";
+import {
+  copyFile,
+  mkdir,
+  readFile,
+  readdir,
+  rm,
+  writeFile,
+} from "node:fs/promises";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import {
@@ -80,16 +87,28 @@ describe("make install and make uninstall", () => {
       ]);
     });
 
-    test("the metainfo passes appstreamcli validate and names the entry and the current release", async () => {
+    test("the metainfo passes appstreamcli's pedantic check but for the id's capitals", async () => {
       const metainfo = path.join(share, `metainfo/${appId}.metainfo.xml`);
       const validation = await run("appstreamcli", [
         "validate",
+        "--pedantic",
         "--no-net",
-        "--explain",
         metainfo,
       ]);
       assert.equal(validation.status, 0, validation.stdout + validation.stderr);
-      const xml = await readFile(metainfo, "utf8");
+      const findings = validation.stdout
+        .split("\n")
+        .filter((line) => /^[EWIP]: /.test(line));
+      assert.deepEqual(findings, [
+        `P: ${appId}:3: cid-contains-uppercase-letter ${appId}`,
+      ]);
+    });
+
+    test("the metainfo names the entry, licence, developer, each release and the packaged screenshot", async () => {
+      const xml = await readFile(
+        path.join(share, `metainfo/${appId}.metainfo.xml`),
+        "utf8",
+      );
       assert.match(xml, new RegExp(`<id>${appId}</id>`));
       assert.match(
         xml,
@@ -97,8 +116,24 @@ describe("make install and make uninstall", () => {
           `<launchable type="desktop-id">${appId}.desktop</launchable>`,
         ),
       );
-      const newestRelease = xml.match(/<release version="([^"]+)"/)[1];
-      assert.equal(newestRelease, await projectVersion());
+      assert.match(xml, /<project_license>MIT<\/project_license>/);
+      assert.match(xml, /<developer_name>[^<]+<\/developer_name>/);
+      assert.doesNotMatch(xml, /<url /);
+      const releases = [
+        ...xml.matchAll(
+          /<release version="([^"]+)"[^>]*>([\s\S]*?)<\/release>/g,
+        ),
+      ];
+      assert.equal(releases[0][1], await projectVersion());
+      for (const [, version, body] of releases)
+        assert.match(body, /<description>\s*<p>\S/, `release ${version}`);
+      const screenshot = xml.match(
+        /<value key="Vellumar::screenshot">\/usr\/share\/(.+)<\/value>/,
+      )[1];
+      assert.deepEqual(await pngSize(path.join(share, screenshot)), {
+        width: 1000,
+        height: 700,
+      });
     });
 
     test("each PNG icon has the size of its folder", async () => {
@@ -148,11 +183,33 @@ describe("make install and make uninstall", () => {
     assert.deepEqual(await cachedNames(), ["other-app"]);
   });
 
-  test("a second make uninstall finds nothing to remove and says so", async () => {
+  test("the installed program is stripped", async () => {
+    const destdir = path.join(workDir, "stripped");
+    await install(destdir, "/usr");
+    const sections = await runOk("readelf", [
+      "--section-headers",
+      "--wide",
+      path.join(destdir, "usr/bin/vellumar"),
+    ]);
+    assert.doesNotMatch(sections, /\.symtab|\.debug_/);
+    await uninstall();
+  });
+
+  test("make uninstall removes the folders install made and keeps those that were there", async () => {
+    const destdir = path.join(workDir, "folders");
+    const existing = path.join(destdir, "usr/share/applications");
+    await mkdir(existing, { recursive: true });
+    await install(destdir, "/usr");
+    await uninstall();
+    const left = (await readdir(destdir, { recursive: true })).sort();
+    assert.deepEqual(left, ["usr", "usr/share", "usr/share/applications"]);
+  });
+
+  test("a second make uninstall finds nothing to remove, says so and succeeds", async () => {
     await install(path.join(workDir, "twice"), "/usr");
     await uninstall();
     const again = await run("make", ["--no-print-directory", "uninstall"]);
-    assert.notEqual(again.status, 0);
+    assert.equal(again.status, 0, again.stdout + again.stderr);
     assert.match(again.stdout + again.stderr, /Nothing to uninstall/);
   });
 });

@@ -1,5 +1,7 @@
 import assert from "node:assert/strict";
+import { readFile } from "node:fs/promises";
 import path from "node:path";
+import { gunzipSync } from "node:zlib";
 import { after, before, describe, test } from "node:test";
 import {
   expectedFiles,
@@ -86,6 +88,79 @@ describe("the Debian package", () => {
         `${name} comes from ${owner}, not declared`,
       );
     }
+  });
+
+  test("needs no Node.js and recommends the colour emoji font", async () => {
+    const field = async (name) =>
+      dependencyNames(await runOk("dpkg-deb", ["--field", deb, name]));
+    const needed = [
+      ...(await field("Depends")),
+      ...(await field("Recommends")),
+    ];
+    for (const name of needed)
+      assert.doesNotMatch(name, /^(nodejs|npm|libnode)/);
+    assert.ok(
+      (await field("Recommends")).includes("fonts-noto-color-emoji"),
+      needed.join(", "),
+    );
+    const linked = (await linkedLibraries(path.join(root, "usr/bin/vellumar")))
+      .map(({ name }) => name)
+      .join(" ");
+    assert.doesNotMatch(linked, /libnode/);
+  });
+
+  test("lintian finds no error in it", async () => {
+    const lintian = await run("lintian", ["--tag-display-limit", "0", deb]);
+    const errors = lintian.stdout
+      .split("\n")
+      .filter((line) => line.startsWith("E: "));
+    assert.deepEqual(errors, [], lintian.stdout + lintian.stderr);
+  });
+
+  describe("its documentation folder", () => {
+    const doc = () => path.join(root, "usr/share/doc/vellumar");
+
+    test("holds a machine-readable copyright file with the program's licence", async () => {
+      const copyright = await readFile(path.join(doc(), "copyright"), "utf8");
+      const license = await readFile(path.join(repoRoot, "LICENSE"), "utf8");
+      assert.match(
+        copyright,
+        /^Format: https:\/\/www\.debian\.org\/doc\/packaging-manuals\/copyright-format\/1\.0\/$/m,
+      );
+      assert.match(copyright, /^Files: \*\nCopyright: .+\nLicense: MIT$/m);
+      for (const line of license.trim().split("\n"))
+        assert.ok(copyright.includes(` ${line || "."}\n`), line);
+    });
+
+    test("holds a changelog whose newest entry is the project's version", async () => {
+      const changelog = gunzipSync(
+        await readFile(path.join(doc(), "changelog.gz")),
+      ).toString();
+      assert.match(
+        changelog,
+        new RegExp(
+          `^vellumar \\(${await projectVersion()}\\) unstable; urgency=medium\n`,
+        ),
+      );
+      assert.match(
+        changelog,
+        /^ -- .+ <.+>  \w{3}, \d{2} \w{3} \d{4} \d{2}:\d{2}:\d{2} \+0000$/m,
+      );
+    });
+
+    test("lists the licence of each npm package in the bundle, the font among them", async () => {
+      const list = await readFile(
+        path.join(doc(), "third-party-licenses.txt"),
+        "utf8",
+      );
+      const web = JSON.parse(
+        await readFile(path.join(repoRoot, "web/package.json"), "utf8"),
+      );
+      for (const name of Object.keys(web.dependencies))
+        assert.match(list, new RegExp(`^- ${name} \\S+ \\(`, "m"), name);
+      assert.match(list, /^- @fontsource\/jetbrains-mono \S+ \(OFL-1\.1\)$/m);
+      assert.match(list, /SIL OPEN FONT LICENSE/);
+    });
   });
 
   test("the packaged program starts and stops only for want of a display", async () => {

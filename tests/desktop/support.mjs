@@ -61,6 +61,10 @@ export function expectedFiles(prefix) {
     `${share}/applications/${appId}.desktop`,
     `${share}/metainfo/${appId}.metainfo.xml`,
     `${share}/icons/hicolor/scalable/apps/${appId}.svg`,
+    `${share}/doc/vellumar/changelog.gz`,
+    `${share}/doc/vellumar/copyright`,
+    `${share}/doc/vellumar/third-party-licenses.txt`,
+    `${share}/vellumar/screenshots/main.png`,
     ...iconSizes.map(
       (size) => `${share}/icons/hicolor/${size}x${size}/apps/${appId}.png`,
     ),

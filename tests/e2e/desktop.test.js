@@ -82,3 +82,32 @@ test("the window carries the application id as its class and shows the applicati
     await sandbox.remove();
   }
 });
+
+test("the window cannot be made smaller than its minimum size, which it tells the window manager", async () => {
+  const sandbox = await createSandbox();
+  const app = await launch(sandbox);
+  try {
+    const { driver } = app;
+    await waitForPath(driver, "/welcome");
+    const hints = await eventually(async () => {
+      const { stdout } = await run("xprop", [
+        "-name",
+        "Vellumar",
+        "WM_NORMAL_HINTS",
+      ]);
+      return stdout;
+    });
+    assert.match(hints, /program specified minimum size: 560 by 400/);
+
+    await driver.manage().window().setRect({ width: 300, height: 200 });
+    const { width, height } = await driver.manage().window().getRect();
+    assert.deepEqual({ width, height }, { width: 560, height: 400 });
+    assert.deepEqual(
+      await driver.executeScript("return [innerWidth, innerHeight]"),
+      [560, 400],
+    );
+  } finally {
+    await app.quit();
+    await sandbox.remove();
+  }
+});

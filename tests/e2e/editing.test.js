@@ -222,6 +222,82 @@ describe("editing with the keyboard", () => {
     await expectOutline(app.driver, 'ul(li(p("onetwo")))');
   });
 
+  const codeLine = (text) => ({
+    type: "codeBlock",
+    content: text ? [{ type: "text", text }] : [],
+  });
+  const TO_CODE_START = "caret to the code's start";
+  // Each row: the space's blocks, what is typed, and then Backspace at the start of the code block.
+  const codeBlockBackspaces = [
+    [
+      "after a paragraph",
+      [],
+      ["first", Key.ENTER, "```", Key.ENTER, "g", TO_CODE_START],
+      'p("first") p("g")',
+    ],
+    [
+      "after a heading",
+      [
+        {
+          type: "heading",
+          attrs: { level: 1 },
+          content: [{ type: "text", text: "Title" }],
+        },
+        codeLine("let a = 1"),
+      ],
+      [TO_CODE_START],
+      'h1("Title") p("let a = 1")',
+    ],
+    ["first block", [codeLine("let a = 1")], [TO_CODE_START], 'p("let a = 1")'],
+    [
+      "empty code block",
+      [
+        { type: "paragraph", content: [{ type: "text", text: "first" }] },
+        codeLine(""),
+      ],
+      [],
+      'p("first") p',
+    ],
+    [
+      "right after the input rule",
+      [],
+      ["first", Key.ENTER, "```", Key.ENTER],
+      // The undone rule leaves what was typed, the newline of Enter included.
+      'p("first") p("```\\n")',
+    ],
+  ];
+
+  // Arrow and Home keys sent right after a space opens are now and then lost in the web view, so
+  // the caret is put in place through the editor.
+  const MOVE_CARET_TO_CODE_START = `
+    const editor = document.querySelector(".tiptap").editor;
+    let start = null;
+    editor.state.doc.descendants((node, pos) => {
+      if (start === null && node.type.name === "codeBlock") start = pos + 1;
+    });
+    editor.commands.setTextSelection(start);`;
+  const CARET_AT_CODE_START = `
+    const { $from } = document.querySelector(".tiptap").editor.state.selection;
+    return $from.parent.type.name === "codeBlock" && $from.parentOffset === 0;`;
+
+  for (const [place, blocks, steps, expected] of codeBlockBackspaces) {
+    test(`Backspace at the start of a code block ${place} makes ${expected}`, async () => {
+      await openSpace(...blocks);
+      const typed = steps.filter((step) => step !== TO_CODE_START);
+      if (typed.length) await type(app.driver, ...typed);
+      if (steps.includes(TO_CODE_START)) {
+        await app.driver.executeScript(MOVE_CARET_TO_CODE_START);
+      }
+      assert.equal(
+        await app.driver.executeScript(CARET_AT_CODE_START),
+        true,
+        "the caret is not at the start of the code block",
+      );
+      await type(app.driver, Key.BACK_SPACE);
+      await expectOutline(app.driver, expected);
+    });
+  }
+
   test("typing past a final horizontal rule makes a new paragraph", async () => {
     await openSpace(
       { type: "paragraph", content: [{ type: "text", text: "top" }] },

@@ -7,6 +7,7 @@ import {
   launch,
   origin,
   placeSpaceFiles,
+  pressChord,
   waitForPath,
 } from "./support/app.js";
 
@@ -30,14 +31,6 @@ function readSwitcher(driver) {
       selected: rows.findIndex((row) => row.classList.contains("selected")),
       empty: document.body.innerText.includes("No spaces match"),
     };`);
-}
-
-async function pressChord(driver, ...keys) {
-  const actions = driver.actions();
-  for (const key of keys.slice(0, -1)) actions.keyDown(key);
-  actions.sendKeys(keys.at(-1));
-  for (const key of keys.slice(0, -1).reverse()) actions.keyUp(key);
-  await actions.perform();
 }
 
 const openWithShortcut = (driver) =>

@@ -7,6 +7,7 @@ import {
   launch,
   origin,
   placeSpaces,
+  pressChord,
   waitForPath,
 } from "./support/app.js";
 
@@ -84,14 +85,6 @@ function activeMatchOffCentre(driver) {
     const active = document.querySelector(".tiptap .search-match-active");
     const rect = active.getBoundingClientRect();
     return Math.abs((rect.top + rect.bottom) / 2 - window.innerHeight / 2);`);
-}
-
-async function pressChord(driver, ...keys) {
-  const actions = driver.actions();
-  for (const key of keys.slice(0, -1)) actions.keyDown(key);
-  actions.sendKeys(keys.at(-1));
-  for (const key of keys.slice(0, -1).reverse()) actions.keyUp(key);
-  await actions.perform();
 }
 
 const press = (driver, ...keys) =>

@@ -7,6 +7,7 @@ import { seedDocumentText } from "../../web/routes/seed-document.js";
 import {
   createSandbox,
   eventually,
+  getStarted,
   launch,
   origin,
   saveScreenshot,
@@ -66,17 +67,6 @@ async function openWelcome(sandbox) {
   const app = await launch(sandbox);
   await waitForPath(app.driver, "/welcome");
   return app;
-}
-
-/** Presses "Get started" until the page has started and answers by opening the list. */
-async function getStarted(driver) {
-  await eventually(async () => {
-    const [button] = await driver.findElements(
-      By.xpath("//button[normalize-space()='Get started']"),
-    );
-    if (button) await button.click();
-    await waitForPath(driver, "/spaces", 500);
-  }, 10000);
 }
 
 /** What the editor shows of the seed document. */

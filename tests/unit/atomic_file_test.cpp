@@ -156,5 +156,66 @@ TEST_F(AtomicFileTest, ConcurrentWritesToOneFileLeaveOneWholeContent) {
   EXPECT_EQ(names_in(root_), std::set<std::string>{"note.json"});
 }
 
+struct LinkedSpace {
+  std::string description;
+  std::vector<std::pair<std::string, std::string>> links;  // link name, where it points
+  std::string written;                                     // the link the write names
+  std::string real;                                        // the file that gets the bytes
+};
+
+TEST_F(AtomicFileTest, AWriteThroughASymbolicLinkUpdatesItsTargetAndKeepsTheLink) {
+  const LinkedSpace cases[] = {
+      {"relative link", {{"Spaces/a.json", "a-real.json"}}, "Spaces/a.json", "Spaces/a-real.json"},
+      {"link into another folder",
+       {{"Spaces/b.json", "../Elsewhere/b.json"}},
+       "Spaces/b.json",
+       "Elsewhere/b.json"},
+      {"absolute link",
+       {{"Spaces/c.json", "ABSOLUTE/Elsewhere/c.json"}},
+       "Spaces/c.json",
+       "Elsewhere/c.json"},
+      {"chain of links",
+       {{"Spaces/d.json", "d-step.json"}, {"Spaces/d-step.json", "../Elsewhere/d.json"}},
+       "Spaces/d.json",
+       "Elsewhere/d.json"},
+      {"link to a missing file",
+       {{"Spaces/e.json", "../Elsewhere/e-new.json"}},
+       "Spaces/e.json",
+       "Elsewhere/e-new.json"},
+  };
+  fs::create_directories(root_ / "Spaces");
+  fs::create_directories(root_ / "Elsewhere");
+  for (const auto& [description, links, written, real] : cases) {
+    SCOPED_TRACE(description);
+    if (!real.ends_with("-new.json")) put(real, "old");
+    for (const auto& [link, points_to] : links) {
+      const std::string absolute = "ABSOLUTE/";
+      fs::create_symlink(points_to.starts_with(absolute) ? root_ / points_to.substr(absolute.size())
+                                                         : fs::path(points_to),
+                         root_ / link);
+    }
+
+    ASSERT_TRUE(write_file_atomically(root_ / written, "new").has_value());
+
+    EXPECT_EQ(bytes_of(real), "new");
+    for (const auto& [link, points_to] : links) {
+      ASSERT_TRUE(fs::is_symlink(root_ / link)) << link;
+      EXPECT_EQ(fs::read_symlink(root_ / link).filename(), fs::path(points_to).filename());
+    }
+  }
+  for (const auto& name : names_in(root_)) {
+    EXPECT_FALSE(name.find(".tmp") != std::string::npos) << name;
+  }
+}
+
+TEST_F(AtomicFileTest, ALoopOfSymbolicLinksIsAnError) {
+  fs::create_symlink("b.json", root_ / "a.json");
+  fs::create_symlink("a.json", root_ / "b.json");
+  const auto written = write_file_atomically(root_ / "a.json", "new");
+  ASSERT_FALSE(written.has_value());
+  EXPECT_NE(written.error().find("symbolic links"), std::string::npos) << written.error();
+  EXPECT_TRUE(fs::is_symlink(root_ / "a.json"));
+}
+
 }  // namespace
 }  // namespace vellumar

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "bridge/call_batch.hpp"
+#include "support/bounded_json.hpp"
 #include "temp_folder.hpp"
 
 namespace vellumar {
@@ -33,6 +35,17 @@ class FakeDesktop : public Desktop {
   std::vector<fs::path> revealed;
 };
 
+// A message holding one call, answered as the bridge answers it: the value's JSON text, or the
+// call's error (or the message's, when it is not a list of calls).
+Result<std::string> answer_one(const Dispatcher& dispatcher, const std::string& call) {
+  const auto answer = answer_batch(dispatcher, "[" + call + "]");
+  if (!answer) return answer;
+  const json outcomes = json::parse(*answer);
+  if (outcomes.size() != 1) return fail("expected one outcome in " + *answer);
+  if (outcomes[0].contains("error")) return fail(outcomes[0]["error"].get<std::string>());
+  return outcomes[0]["value"].dump();
+}
+
 class DispatcherTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -40,7 +53,7 @@ class DispatcherTest : public ::testing::Test {
     fs::create_directory(app_data_);
     scope_.emplace(documents_, app_data_);
     store_.emplace(app_data_);
-    dispatcher_.emplace(*scope_, *store_, desktop_);
+    dispatcher_.emplace(*scope_, *store_, desktop_, search_);
   }
   void TearDown() override {
     dispatcher_.reset();
@@ -58,7 +71,7 @@ class DispatcherTest : public ::testing::Test {
     return result.has_value() ? "" : result.error();
   }
   std::string message(const std::string& text) {
-    const auto answer = dispatcher_->handle_message(text);
+    const auto answer = answer_one(*dispatcher_, text);
     EXPECT_TRUE(answer.has_value()) << text << ": " << answer.error();
     return answer.value_or("failed");
   }
@@ -74,6 +87,7 @@ class DispatcherTest : public ::testing::Test {
   FakeDesktop desktop_;
   std::optional<PathScope> scope_;
   std::optional<SettingsStore> store_;
+  SpaceSearch search_{documents_ / "Vellumar" / "Spaces", root_ / "cache" / "index.sqlite"};
   std::optional<Dispatcher> dispatcher_;
 };
 
@@ -168,6 +182,34 @@ TEST_F(DispatcherTest, ServesASpaceFromCreationToRemovalThroughMessages) {
   EXPECT_EQ(message(op("read_dir", {{"path", "Vellumar/Spaces"}})), "[]");
 }
 
+TEST_F(DispatcherTest, TheSearchFollowsSavesRenamesAndRemovals) {
+  search_.start();
+  ok("mkdir", {{"path", "Vellumar"}});
+  ok("mkdir", {{"path", "Vellumar/Spaces"}});
+  const auto names_found = [this](const std::string& query) {
+    search_.wait_idle();
+    std::vector<std::string> names;
+    const json answer = ok("search_spaces", {{"query", query}});
+    for (const auto& space : answer["spaces"]) {
+      names.push_back(space["name"]);
+    }
+    return names;
+  };
+  const std::string doc =
+      R"({"type":"doc","content":[{"type":"paragraph","content":[{"type":"text","text":"Otter"}]}]})";
+
+  ok("write_text_file", {{"path", "Vellumar/Spaces/Animals.json"}, {"contents", doc}});
+  EXPECT_EQ(names_found("otter"), std::vector<std::string>{"Animals"});
+  ok("rename",
+     {{"oldPath", "Vellumar/Spaces/Animals.json"}, {"newPath", "Vellumar/Spaces/Rivers.json"}});
+  EXPECT_EQ(names_found("otter"), std::vector<std::string>{"Rivers"});
+  ok("remove", {{"path", "Vellumar/Spaces/Rivers.json"}});
+  EXPECT_EQ(names_found("otter"), std::vector<std::string>{});
+  ok("mkdir", {{"path", "Vellumar/Exports"}});
+  ok("write_text_file", {{"path", "Vellumar/Exports/Otter.json"}, {"contents", doc}});
+  EXPECT_EQ(names_found("otter"), std::vector<std::string>{});
+}
+
 TEST_F(DispatcherTest, CreateKeepsAnExistingSpace) {
   std::ofstream(documents_ / "Notes.json") << "kept";
   EXPECT_NE(error_of("create", {{"path", "Notes.json"}}).find("already exists"), std::string::npos);
@@ -218,7 +260,7 @@ TEST_F(DispatcherTest, RefusesMalformedMessages) {
       {R"({"op": "exists"})", "exists: missing string argument 'path'"},
   };
   for (const auto& [text, error] : cases) {
-    const auto answer = dispatcher_->handle_message(text);
+    const auto answer = answer_one(*dispatcher_, text);
     ASSERT_FALSE(answer.has_value()) << text;
     EXPECT_TRUE(answer.error().starts_with(error)) << text << ": " << answer.error();
   }
@@ -227,9 +269,9 @@ TEST_F(DispatcherTest, RefusesMalformedMessages) {
 TEST_F(DispatcherTest, AnswersABatchOfCallsInOrder) {
   std::ofstream(documents_ / "a.json") << "text";
   const auto answer =
-      dispatcher_->handle_batch(R"([{"op": "read_text_file", "args": {"path": "a.json"}},)"
-                                R"( {"op": "read_text_file", "args": {"path": "../a.json"}},)"
-                                R"( {"op": "exists", "args": {"path": "a.json"}}, 7])");
+      answer_batch(*dispatcher_, R"([{"op": "read_text_file", "args": {"path": "a.json"}},)"
+                                 R"( {"op": "read_text_file", "args": {"path": "../a.json"}},)"
+                                 R"( {"op": "exists", "args": {"path": "a.json"}}, 7])");
   ASSERT_TRUE(answer.has_value()) << answer.error();
   const json outcomes = json::parse(*answer);
   ASSERT_EQ(outcomes.size(), 4u);
@@ -239,16 +281,100 @@ TEST_F(DispatcherTest, AnswersABatchOfCallsInOrder) {
   EXPECT_EQ(outcomes[3]["error"], "invalid message: not a JSON object");
 
   for (const std::string malformed : {"not json", R"({"op": "exists"})"}) {
-    EXPECT_FALSE(dispatcher_->handle_batch(malformed).has_value()) << malformed;
+    EXPECT_FALSE(answer_batch(*dispatcher_, malformed).has_value()) << malformed;
   }
-  EXPECT_EQ(dispatcher_->handle_batch("[]"), "[]");
+  EXPECT_EQ(answer_batch(*dispatcher_, "[]"), "[]");
+}
+
+// `levels` lists inside each other.
+std::string nested(std::size_t levels) {
+  return std::string(levels, '[') + std::string(levels, ']');
+}
+
+struct DeepCall {
+  std::string description;
+  std::string call;
+  bool accepted;
+};
+
+TEST_F(DispatcherTest, RefusesCallsNestedDeeperThanTheLimitAndAnswersTheRest) {
+  const json handle = ok("store_load", {{"path", "settings.json"}});
+  const auto store_set = [&](const std::string& value) {
+    return R"({"op": "store_set", "args": {"rid": )" + handle.dump() +
+           R"(, "key": "k", "value": )" + value + "}}";
+  };
+  const DeepCall cases[] = {
+      {"arguments 100,000 levels deep",
+       R"({"op": "exists", "args": {"path": "a", "extra": )" + nested(100'000) + "}}", false},
+      {"a stored value 20,000 levels deep", store_set(nested(20'000)), false},
+      {"a stored value at the limit", store_set(nested(kMaxJsonDepth - 2)), true},
+      {"a stored value one level past it", store_set(nested(kMaxJsonDepth - 1)), false},
+  };
+  for (const auto& [description, call, accepted] : cases) {
+    SCOPED_TRACE(description);
+    const auto answer = answer_batch(*dispatcher_, "[" + call + R"(, {"op": "exists"}])");
+    ASSERT_TRUE(answer.has_value()) << answer.error();
+    const json outcomes = json::parse(*answer);
+    ASSERT_EQ(outcomes.size(), 2u);
+    if (accepted) {
+      EXPECT_EQ(outcomes[0], (json{{"value", nullptr}}));
+    } else {
+      EXPECT_EQ(outcomes[0]["error"], "invalid message: nested deeper than 256 levels");
+    }
+    EXPECT_EQ(outcomes[1]["error"], "exists: missing string argument 'path'");
+  }
+  EXPECT_EQ(ok("store_save", {{"rid", handle}}), nullptr);
+  EXPECT_LT(fs::file_size(app_data_ / "settings.json"), 200'000u);
+}
+
+TEST_F(DispatcherTest, RefusesAMessageLargerThanTheLimit) {
+  const std::string message = "[" + std::string(kMaxMessageBytes, ' ') + "]";
+  const auto answer = answer_batch(*dispatcher_, message);
+  ASSERT_FALSE(answer.has_value());
+  EXPECT_EQ(answer.error(), "invalid message: larger than 256 MiB");
+}
+
+struct CallInBatch {
+  std::string call;
+  std::string outcome;  // the value's JSON text, or the start of the error
+};
+
+TEST_F(DispatcherTest, AnswersEachCallOfABatchOnItsOwn) {
+  const CallInBatch calls[] = {
+      {R"({"op": "write_text_file", "args": {"path": "a.json", "contents": "saved"}})", "null"},
+      {R"({"op": "write_text_file", "args": {"path": "\ud800.json", "contents": "x"}})",
+       "invalid message: "},
+      {R"({"op": "write_text_file", "args": {"path": "b.json", "contents": "x\udc00"}})",
+       "invalid message: "},
+      {R"({"op": "exists", "args": {"path": "a.json"}, })", "invalid message: "},
+      {R"({"op": "exists", "args": {"path": "[{\"]"}})", "false"},
+      {R"({"op": "exists", "args": {"path": "a.json"}})", "true"},
+  };
+  std::string message = "[";
+  for (const auto& [call, outcome] : calls) message += (message.size() > 1 ? ",\n" : "") + call;
+  const auto answer = answer_batch(*dispatcher_, message + "]");
+  ASSERT_TRUE(answer.has_value()) << answer.error();
+  const json outcomes = json::parse(*answer);
+  ASSERT_EQ(outcomes.size(), std::size(calls)) << *answer;
+  for (std::size_t i = 0; i < std::size(calls); ++i) {
+    const auto& outcome = outcomes[i];
+    if (outcome.contains("value")) {
+      EXPECT_EQ(outcome["value"].dump(), calls[i].outcome) << calls[i].call;
+    } else {
+      EXPECT_TRUE(outcome["error"].get<std::string>().starts_with(calls[i].outcome))
+          << calls[i].call << ": " << outcome;
+      EXPECT_TRUE(calls[i].outcome.starts_with("invalid")) << calls[i].call << ": " << outcome;
+    }
+  }
+  EXPECT_EQ(bytes_of(documents_ / "a.json"), "saved");
+  EXPECT_FALSE(fs::exists(documents_ / "b.json"));
 }
 
 TEST_F(DispatcherTest, AnAnswerThatCannotBeEncodedIsAnError) {
   const PathScope scope(root_ / "Docs\xe9", app_data_);
-  const Dispatcher dispatcher(scope, *store_, desktop_);
-  const auto answer = dispatcher.handle_message(
-      R"({"op": "resolve_directory", "args": {"directory": "Document"}})");
+  const Dispatcher dispatcher(scope, *store_, desktop_, search_);
+  const auto answer =
+      answer_one(dispatcher, R"({"op": "resolve_directory", "args": {"directory": "Document"}})");
   ASSERT_FALSE(answer.has_value());
   EXPECT_TRUE(answer.error().starts_with("resolve_directory: ")) << answer.error();
 }

@@ -84,6 +84,56 @@ TEST_F(SettingsStoreTest, UnusableFileGivesEmptyStoreThatSaveReplaces) {
   }
 }
 
+struct UnreadableSettings {
+  std::string contents;
+  std::vector<std::string> earlier_backups;
+  std::string backup;
+};
+
+TEST_F(SettingsStoreTest, KeepsAnUnreadableFileAsABackupBeforeTheFirstWriteOverIt) {
+  const std::string hand_edited = "{\"isControlsActive\": true, \"handAdded\": [1,\n";
+  const std::string too_deep = "{\"a\": " + std::string(1000, '[') + std::string(1000, ']') + "}";
+  const UnreadableSettings cases[] = {
+      {hand_edited, {}, "settings.json.bak"},
+      {hand_edited, {"settings.json.bak"}, "settings.json.2.bak"},
+      {hand_edited, {"settings.json.bak", "settings.json.2.bak"}, "settings.json.3.bak"},
+      {too_deep, {}, "settings.json.bak"},
+  };
+  for (const auto& [contents, earlier_backups, backup] : cases) {
+    SCOPED_TRACE(backup);
+    fs::remove_all(data_dir_);
+    fs::create_directories(data_dir_);
+    for (const auto& name : earlier_backups) write_text(data_dir_ / name, "earlier " + name);
+    write_text(settings_file(), contents);
+
+    SettingsStore store(data_dir_, long_delay);
+    const int handle = *store.load("settings.json");
+    EXPECT_FALSE(store.get(handle, "isControlsActive")->has_value());
+    for (const bool value : {false, true}) {
+      ASSERT_TRUE(store.set(handle, "isControlsActive", value).has_value());
+      ASSERT_TRUE(store.save(handle).has_value());
+    }
+
+    EXPECT_EQ(read_text(data_dir_ / backup), contents);
+    for (const auto& name : earlier_backups) {
+      EXPECT_EQ(read_text(data_dir_ / name), "earlier " + name);
+    }
+    EXPECT_EQ(read_text(settings_file()), "{\n  \"isControlsActive\": true\n}\n");
+    const auto files = std::distance(fs::directory_iterator(data_dir_), fs::directory_iterator());
+    EXPECT_EQ(files, static_cast<long>(earlier_backups.size()) + 2);
+  }
+}
+
+TEST_F(SettingsStoreTest, ARegularFileIsReplacedWithoutABackup) {
+  fs::create_directories(data_dir_);
+  write_text(settings_file(), R"({"isControlsActive": false})");
+  SettingsStore store(data_dir_, long_delay);
+  const int handle = *store.load("settings.json");
+  ASSERT_TRUE(store.set(handle, "isControlsActive", true).has_value());
+  ASSERT_TRUE(store.save(handle).has_value());
+  EXPECT_FALSE(fs::exists(data_dir_ / "settings.json.bak"));
+}
+
 TEST_F(SettingsStoreTest, SetThenGetReturnsTheValue) {
   SettingsStore store(data_dir_, long_delay);
   const int handle = *store.load("settings.json");

@@ -1,10 +1,10 @@
 // The window scrolls so the caret stays near its vertical middle while the user types.
-export const CARET_FOLLOW_THRESHOLD_PX = 50;
+const CARET_FOLLOW_THRESHOLD_PX = 50;
 
 /** The editor centres its caret this long after it starts. */
 export const START_CENTRING_DELAY_MS = 10;
 
-export function caretOffsetFromMiddle(editor) {
+function caretOffsetFromMiddle(editor) {
   const caretTop = editor.view.coordsAtPos(editor.state.selection.from).top;
   return caretTop - window.innerHeight / 2;
 }

@@ -3,23 +3,26 @@ import { afterEach, describe, expect, test, vi } from "vitest";
 import { TableMap } from "@tiptap/pm/tables";
 import {
   bold,
-  cell,
-  createEditor,
-  destroyEditors,
   doc,
-  header,
   italic,
   link,
   listItem,
-  openSpaceText,
   p,
   row,
-  storedText,
+  td,
   text,
-} from "./document-fixtures.js";
+  th,
+  withAttrs,
+} from "$testing/document-json.js";
+import {
+  createTestEditor,
+  destroyTestEditors,
+  openSpaceText,
+  storedText,
+} from "$testing/test-editor.js";
 
 afterEach(() => {
-  destroyEditors();
+  destroyTestEditors();
   vi.restoreAllMocks();
 });
 
@@ -105,7 +108,7 @@ describe("every node and mark type is written with its attributes in order", () 
       content: doc({
         type: "table",
         content: [
-          row(header({}, p(text("a"))), cell({ colspan: 2 }, p(text("a")))),
+          row(th(p(text("a"))), withAttrs(td(p(text("a"))), { colspan: 2 })),
         ],
       }),
       stored: `{"type":"doc","content":[{"type":"table","content":[{"type":"tableRow","content":[{"type":"tableHeader","attrs":{"colspan":1,"rowspan":1,"colwidth":null},"content":[${PARAGRAPH_A}]},{"type":"tableCell","attrs":{"colspan":2,"rowspan":1,"colwidth":null},"content":[${PARAGRAPH_A}]}]}]}]}`,
@@ -133,20 +136,20 @@ describe("every node and mark type is written with its attributes in order", () 
         '{"type":"doc","content":[{"type":"paragraph","attrs":{"textAlign":null},"content":[{"type":"text","marks":[{"type":"code"}],"text":"a"}]}]}',
     },
   ])("$name", ({ content, stored }) => {
-    expect(storedText(createEditor(content))).toBe(stored);
+    expect(storedText(createTestEditor(content))).toBe(stored);
   });
 });
 
 describe("documents made in the editor", () => {
   test("the empty document is one paragraph without content", () => {
-    expect(storedText(createEditor(""))).toBe(EMPTY_DOCUMENT);
+    expect(storedText(createTestEditor(""))).toBe(EMPTY_DOCUMENT);
   });
 
   test.each([
     { name: "italic then bold", apply: ["toggleItalic", "toggleBold"] },
     { name: "bold then italic", apply: ["toggleBold", "toggleItalic"] },
   ])("bold and italic are written bold first ($name)", ({ apply }) => {
-    const editor = createEditor(doc(p(text("word"))));
+    const editor = createTestEditor(doc(p(text("word"))));
     selectText(editor, 1, 5);
     for (const command of apply) editor.commands[command]();
     expect(storedText(editor)).toBe(
@@ -155,7 +158,7 @@ describe("documents made in the editor", () => {
   });
 
   test("a link lists all four attributes and stands before bold", () => {
-    const editor = createEditor(doc(p(text("word"))));
+    const editor = createTestEditor(doc(p(text("word"))));
     selectText(editor, 1, 5);
     editor.commands.toggleBold();
     editor.commands.setLink({ href: "https://example.com" });
@@ -165,12 +168,12 @@ describe("documents made in the editor", () => {
   });
 
   test("a resized column stores its width in every cell of the column", () => {
-    const editor = createEditor(
+    const editor = createTestEditor(
       doc({
         type: "table",
         content: [
-          row(header({}, p(text("a"))), header({}, p(text("b")))),
-          row(cell({}, p()), cell({}, p())),
+          row(th(p(text("a"))), th(p(text("b")))),
+          row(td(p()), td(p())),
         ],
       }),
     );
@@ -200,7 +203,7 @@ describe("documents made in the editor", () => {
   ])(
     "Markdown $markdown is stored with the list's attributes",
     ({ markdown, stored }) => {
-      expect(storedText(createEditor(markdown))).toBe(stored);
+      expect(storedText(createTestEditor(markdown))).toBe(stored);
     },
   );
 });

@@ -1,9 +1,9 @@
 // @vitest-environment happy-dom
 import { afterEach, describe, expect, test, vi } from "vitest";
 import { documentText } from "./document-text.js";
-import { createEditor, destroyEditors } from "./document-fixtures.js";
+import { createTestEditor, destroyTestEditors } from "$testing/test-editor.js";
 
-afterEach(destroyEditors);
+afterEach(destroyTestEditors);
 
 const SOURCE = [
   "# Title",
@@ -24,7 +24,7 @@ const SOURCE = [
 
 describe("documentText", () => {
   test("equals the editor's JSON, serialised, after every kind of edit", () => {
-    const editor = createEditor(SOURCE);
+    const editor = createTestEditor(SOURCE);
     const edits = [
       () => editor.commands.insertContentAt(3, "new "),
       () =>
@@ -54,7 +54,7 @@ describe("documentText", () => {
   });
 
   test("serialises only the blocks an edit touched", () => {
-    const editor = createEditor(SOURCE);
+    const editor = createTestEditor(SOURCE);
     documentText(editor.state.doc);
     editor.commands.insertContentAt(3, "x");
     const doc = editor.state.doc;

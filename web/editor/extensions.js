@@ -9,12 +9,13 @@ import {
 } from "./schema/index.js";
 import { StoredTextAlign } from "./schema/text-align.js";
 import { withEditorListKeys } from "./commands/list-keys.js";
+import { withCodeBlockKeys } from "./commands/code-block-keys.js";
 import { InSpaceSearch } from "./search/in-space-search.js";
 import { isAllowedUri, shouldAutoLink } from "./commands/link-addresses.js";
 import { InitialViewAttributes } from "./performance/initial-view-attributes.js";
 import { ScrollAnchor } from "./performance/scroll-anchor.js";
 
-export const PLACEHOLDER_TEXT = "Write something ...";
+const PLACEHOLDER_TEXT = "Write something ...";
 
 /**
  * The editor's extensions in their fixed order. `link` and `paragraph` run
@@ -23,7 +24,7 @@ export const PLACEHOLDER_TEXT = "Write something ...";
  */
 export function createExtensions() {
   return [
-    withEditorListKeys(StoredStarterKit).configure({
+    withCodeBlockKeys(withEditorListKeys(StoredStarterKit)).configure({
       trailingNode: false,
       link: { isAllowedUri, shouldAutoLink },
     }),

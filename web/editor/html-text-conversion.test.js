@@ -3,33 +3,24 @@ import { afterEach, describe, expect, test } from "vitest";
 import { createDocument } from "@tiptap/core";
 import {
   bold,
-  cell,
-  createEditor,
-  destroyEditors,
+  br,
   doc,
-  header,
+  h,
   italic,
   link,
   listItem,
   p,
   row,
+  table,
+  task,
+  td,
   text,
-} from "./document-fixtures.js";
+  th,
+  withAttrs,
+} from "$testing/document-json.js";
+import { createTestEditor, destroyTestEditors } from "$testing/test-editor.js";
 
-afterEach(() => destroyEditors());
-
-const table = (...rows) => ({ type: "table", content: rows });
-const taskItem = (checked, ...content) => ({
-  type: "taskItem",
-  attrs: { checked },
-  content,
-});
-const heading = (level, ...content) => ({
-  type: "heading",
-  attrs: { level },
-  content,
-});
-const hardBreak = { type: "hardBreak" };
+afterEach(() => destroyTestEditors());
 
 describe("HTML output", () => {
   test.each([
@@ -53,13 +44,13 @@ describe("HTML output", () => {
     },
     {
       name: "a heading level outside 1 to 6",
-      content: doc(heading(7, text("h"))),
+      content: doc(h(7, text("h"))),
       html: "<h1>h</h1>",
     },
     {
       name: "quote, rule and hard break",
       content: doc(
-        { type: "blockquote", content: [p(text("a"), hardBreak, text("b"))] },
+        { type: "blockquote", content: [p(text("a"), br, text("b"))] },
         { type: "horizontalRule" },
       ),
       html: "<blockquote><p>a<br>b</p></blockquote><hr>",
@@ -104,7 +95,7 @@ describe("HTML output", () => {
       name: "a task list",
       content: doc({
         type: "taskList",
-        content: [taskItem(true, p(text("a"))), taskItem(false, p(text("b")))],
+        content: [task(true, p(text("a"))), task(false, p(text("b")))],
       }),
       html:
         '<ul data-type="taskList">' +
@@ -116,10 +107,10 @@ describe("HTML output", () => {
       content: doc(
         table(
           row(
-            header({ colwidth: [100] }, p(text("a"))),
-            header({ colspan: 2 }, p(text("b"))),
+            withAttrs(th(p(text("a"))), { colwidth: [100] }),
+            withAttrs(th(p(text("b"))), { colspan: 2 }),
           ),
-          row(cell({ colwidth: [100] }, p()), cell({}, p()), cell({}, p())),
+          row(withAttrs(td(p()), { colwidth: [100] }), td(p()), td(p())),
         ),
       ),
       html:
@@ -132,8 +123,8 @@ describe("HTML output", () => {
       content: doc(
         table(
           row(
-            cell({ colspan: 2, colwidth: [80.5, 0] }, p()),
-            cell({ colwidth: [120] }, p()),
+            withAttrs(td(p()), { colspan: 2, colwidth: [80.5, 0] }),
+            withAttrs(td(p()), { colwidth: [120] }),
           ),
         ),
       ),
@@ -145,7 +136,10 @@ describe("HTML output", () => {
       name: "a table with a width for every column",
       content: doc(
         table(
-          row(cell({ colwidth: [80.5] }, p()), cell({ colwidth: [10] }, p())),
+          row(
+            withAttrs(td(p()), { colwidth: [80.5] }),
+            withAttrs(td(p()), { colwidth: [10] }),
+          ),
         ),
       ),
       html:
@@ -187,7 +181,7 @@ describe("HTML output", () => {
       html: '<p><a target="_blank" rel="noopener noreferrer nofollow" href="">a</a></p>',
     },
   ])("$name", ({ content, html }) => {
-    expect(createEditor(content).getHTML()).toBe(html);
+    expect(createTestEditor(content).getHTML()).toBe(html);
   });
 });
 
@@ -196,7 +190,7 @@ describe("plain text output", () => {
     { name: "the empty document", content: doc(p()), text: "" },
     {
       name: "paragraphs and a hard break",
-      content: doc(p(text("a"), hardBreak, text("b")), p(text("c"))),
+      content: doc(p(text("a"), br, text("b")), p(text("c"))),
       text: "a\nb\n\nc",
     },
     {
@@ -211,15 +205,15 @@ describe("plain text output", () => {
       name: "a task list at the start",
       content: doc({
         type: "taskList",
-        content: [taskItem(true, p(text("a"))), taskItem(false, p(text("b")))],
+        content: [task(true, p(text("a"))), task(false, p(text("b")))],
       }),
       text: "\n\n\n\na\n\n\n\nb",
     },
     {
       name: "a table after a heading",
       content: doc(
-        heading(1, text("h")),
-        table(row(header({}, p(text("a"))), header({}, p(text("b"))))),
+        h(1, text("h")),
+        table(row(th(p(text("a"))), th(p(text("b"))))),
       ),
       text: "h\n\n\n\n\n\n\n\na\n\n\n\nb",
     },
@@ -233,13 +227,13 @@ describe("plain text output", () => {
       text: "\n\nq\n\n\n\nc",
     },
   ])("$name", ({ content, text: expected }) => {
-    expect(createEditor(content).getText()).toBe(expected);
+    expect(createTestEditor(content).getText()).toBe(expected);
   });
 });
 
 describe("HTML input", () => {
   const blocksOf = (html) => {
-    const { schema } = createEditor("");
+    const { schema } = createTestEditor("");
     return JSON.stringify(createDocument(html, schema).toJSON().content);
   };
   const paragraph = (inline) =>

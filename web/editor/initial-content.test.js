@@ -4,10 +4,10 @@ import { getSchema } from "@tiptap/core";
 import { createExtensions } from "./extensions.js";
 import { readInitialContent, replaceContent } from "./initial-content.js";
 import {
-  destroyEditors,
+  destroyTestEditors,
   openSpaceText,
   storedText,
-} from "./document-fixtures.js";
+} from "$testing/test-editor.js";
 
 let schema;
 beforeAll(() => {
@@ -15,7 +15,7 @@ beforeAll(() => {
 });
 
 afterEach(() => {
-  destroyEditors();
+  destroyTestEditors();
   vi.restoreAllMocks();
 });
 

@@ -3,7 +3,7 @@ import { TextSelection } from "@tiptap/pm/state";
 const LEFT_BUTTON = 0;
 const BACK_BUTTON = 3;
 const FORWARD_BUTTON = 4;
-export const CLICK_SLOP_PX = 4;
+const CLICK_SLOP_PX = 4;
 
 /**
  * Corrects two pointer behaviours of the web view over the editor: the back and

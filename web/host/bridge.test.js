@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 import { afterEach, describe, expect, it } from "vitest";
 import { invoke } from "./bridge.js";
-import { useFakeHost } from "./fake-host.js";
+import { useFakeHost } from "$testing/fake-host.js";
 
 describe("invoke", () => {
   let fake;

@@ -7,11 +7,3 @@ import { invoke } from "./bridge.js";
 export function revealItemInDir(absolutePath) {
   return invoke("reveal_item_in_dir", { paths: [absolutePath] });
 }
-
-/**
- * Opens an http, https, mailto or tel address with the system's default handler.
- * @param {string} url
- */
-export function openUrl(url) {
-  return invoke("open_url", { url });
-}

@@ -5,7 +5,6 @@ import {
   exists,
   join,
   mkdir,
-  openUrl,
   readDir,
   readTextFile,
   remove,
@@ -15,7 +14,7 @@ import {
   stat,
   writeTextFile,
 } from "./index.js";
-import { useFakeHost } from "./fake-host.js";
+import { useFakeHost } from "$testing/fake-host.js";
 
 const onDocuments = (path) => ({ path, baseDir: "Document" });
 
@@ -80,11 +79,6 @@ describe("host helpers", () => {
       "reveal_item_in_dir",
       () => revealItemInDir("/home/u/Documents/Vellumar/Exports/a.md"),
       { paths: ["/home/u/Documents/Vellumar/Exports/a.md"] },
-    ],
-    [
-      "open_url",
-      () => openUrl("https://example.org/"),
-      { url: "https://example.org/" },
     ],
   ])(
     "%s is called with its arguments and gives the host's result",

@@ -1,4 +1,3 @@
-export { invoke } from "./bridge.js";
 export {
   exists,
   mkdir,
@@ -12,6 +11,7 @@ export {
   resolveDocumentDirectory,
   join,
 } from "./files.js";
-export { revealItemInDir, openUrl } from "./desktop.js";
+export { revealItemInDir } from "./desktop.js";
 export { loadStore } from "./store.js";
+export { searchSpaces, refreshSearchIndex } from "./search.js";
 export { setCloseHandler } from "./close-handler.js";

@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 import { afterEach, expect, it } from "vitest";
 import { loadStore } from "./index.js";
-import { useFakeHost } from "./fake-host.js";
+import { useFakeHost } from "$testing/fake-host.js";
 
 let fake;
 

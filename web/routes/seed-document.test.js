@@ -3,6 +3,12 @@ import { afterEach, describe, expect, it } from "vitest";
 import { Editor } from "@tiptap/core";
 import { createExtensions } from "$editor/extensions.js";
 import {
+  ATTRIBUTE_DEFAULTS,
+  ATTRIBUTE_KEYS,
+  NODE_KEY_ORDER,
+  storedForm,
+} from "$testing/document-json.js";
+import {
   MARKDOWN_GUIDE_URL,
   PRODUCT_WEBSITE_URL,
   createSeedDocument,
@@ -66,45 +72,8 @@ const BLOCK_TYPES = [
   P,
 ];
 
-// The attribute keys of each node and mark type, in their stored order.
-const ATTRIBUTE_KEYS = {
-  doc: [],
-  paragraph: ["textAlign"],
-  heading: ["textAlign", "level"],
-  horizontalRule: [],
-  bulletList: ["tight"],
-  orderedList: ["tight", "start", "type"],
-  listItem: [],
-  taskList: [],
-  taskItem: ["checked"],
-  table: [],
-  tableRow: [],
-  tableHeader: ["colspan", "rowspan", "colwidth"],
-  tableCell: ["colspan", "rowspan", "colwidth"],
-  text: [],
-  hardBreak: [],
-  link: ["href", "target", "rel", "class"],
-  bold: [],
-  code: [],
-  italic: [],
-  strike: [],
-  underline: [],
-};
-
-const DEFAULTS = {
-  textAlign: null,
-  tight: true,
-  start: 1,
-  type: null,
-  colspan: 1,
-  rowspan: 1,
-  colwidth: null,
-  target: "_blank",
-  rel: "noopener noreferrer nofollow",
-  class: null,
-};
-
-const NODE_KEY_ORDER = ["type", "attrs", "content", "marks", "text"];
+// Attributes the seed document sets away from their defaults.
+const EXCEPTIONS = ["level", "checked", "href"];
 const MARK_ORDER = ["link", "bold", "code", "italic", "strike", "underline"];
 
 const seed = createSeedDocument();
@@ -151,14 +120,18 @@ describe("the seed document", () => {
     }
   });
 
+  it("is in the stored form of a space file", () => {
+    expect(JSON.stringify(storedForm(seed))).toBe(JSON.stringify(seed));
+  });
+
   it("keeps every attribute at its default except levels, checks and addresses", () => {
     const attrs = allNodes(seed).flatMap((node) => [
       node.attrs ?? {},
       ...(node.marks ?? []).map((mark) => mark.attrs ?? {}),
     ]);
     for (const [key, value] of attrs.flatMap(Object.entries)) {
-      if (key in DEFAULTS) {
-        expect([key, value]).toEqual([key, DEFAULTS[key]]);
+      if (!EXCEPTIONS.includes(key)) {
+        expect([key, value]).toEqual([key, ATTRIBUTE_DEFAULTS[key]]);
       }
     }
   });

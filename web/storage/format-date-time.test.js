@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { formatDateTime } from "./format-date-time.js";
-import { useTimeZone } from "./test-time-zone.js";
+import { useTimeZone } from "$testing/time-zone.js";
 
 describe("formatDateTime in New York time", () => {
   useTimeZone("America/New_York");

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { isInLastWeek } from "./is-in-last-week.js";
-import { useTimeZone } from "./test-time-zone.js";
+import { useTimeZone } from "$testing/time-zone.js";
 
 // Local times in New York: the clocks went forward on 9 March 2025 and back
 // on 2 November 2025, so a week around those days is not 7 * 24 hours.

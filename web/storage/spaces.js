@@ -14,7 +14,7 @@ export function spaceFilePath(name) {
 }
 
 /** Modification time in milliseconds since 1970, 0 when there is none. */
-export function modifiedAt(space) {
+function modifiedAt(space) {
   return space.meta.mtime?.getTime() ?? 0;
 }
 

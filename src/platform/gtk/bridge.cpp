@@ -1,8 +1,10 @@
 #include "platform/gtk/bridge.hpp"
 
+#include <memory>
 #include <string>
 
-#include "platform/gtk/gobject_ptr.hpp"
+#include "bridge/call_batch.hpp"
+#include "platform/gtk/glib_handles.hpp"
 #include "services/url_policy.hpp"
 
 namespace vellumar::gtk {
@@ -10,32 +12,38 @@ namespace {
 
 constexpr const char* kChannel = "host";
 
+using ReplyPtr = Owned<WebKitScriptMessageReply*, webkit_script_message_reply_unref>;
+
+// One message on its way: answered on a worker thread, replied to from the main loop. Owned by
+// its task.
 struct PendingCall {
   const Dispatcher* dispatcher;
   std::string message;
   Result<std::string> answer;
-  WebKitScriptMessageReply* reply;
-  JSCContext* context;
+  ReplyPtr reply;
+  GObjectPtr<JSCContext> context;
   int* pending_calls;
 };
 
 void run_call(GTask*, gpointer, gpointer data, GCancellable*) {
   auto* call = static_cast<PendingCall*>(data);
-  call->answer = call->dispatcher->handle_batch(call->message);
+  call->answer = answer_batch(*call->dispatcher, call->message);
 }
 
 void send_reply(GObject*, GAsyncResult* result, gpointer) {
   auto* call = static_cast<PendingCall*>(g_task_get_task_data(G_TASK(result)));
   if (call->answer) {
-    GObjectPtr<JSCValue> value(jsc_value_new_string(call->context, call->answer->c_str()));
-    webkit_script_message_reply_return_value(call->reply, value.get());
+    GObjectPtr<JSCValue> value(jsc_value_new_string(call->context.get(), call->answer->c_str()));
+    webkit_script_message_reply_return_value(call->reply.get(), value.get());
   } else {
-    webkit_script_message_reply_return_error_message(call->reply, call->answer.error().c_str());
+    webkit_script_message_reply_return_error_message(call->reply.get(),
+                                                     call->answer.error().c_str());
   }
-  webkit_script_message_reply_unref(call->reply);
-  g_object_unref(call->context);
   --*call->pending_calls;
-  delete call;
+}
+
+void delete_call(gpointer call) {
+  delete static_cast<PendingCall*>(call);
 }
 
 }  // namespace
@@ -68,17 +76,17 @@ gboolean Bridge::on_message(WebKitUserContentManager*, JSCValue* message,
     return TRUE;
   }
   GCharPtr json(jsc_value_to_string(message));
-  auto* call = new PendingCall{
+  auto call = std::make_unique<PendingCall>(PendingCall{
       .dispatcher = &bridge->dispatcher_,
       .message = json.get(),
       .answer = {},
-      .reply = webkit_script_message_reply_ref(reply),
-      .context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(message))),
+      .reply = ReplyPtr(webkit_script_message_reply_ref(reply)),
+      .context = GObjectPtr<JSCContext>(JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)))),
       .pending_calls = &bridge->pending_calls_,
-  };
+  });
   ++bridge->pending_calls_;
   GObjectPtr<GTask> task(g_task_new(nullptr, nullptr, send_reply, nullptr));
-  g_task_set_task_data(task.get(), call, nullptr);
+  g_task_set_task_data(task.get(), call.release(), delete_call);
   g_task_run_in_thread(task.get(), run_call);
   return TRUE;
 }

@@ -2,7 +2,7 @@
 
 #include <webkit2/webkit2.h>
 
-#include "platform/gtk/gobject_ptr.hpp"
+#include "platform/gtk/glib_handles.hpp"
 #include "services/dispatcher.hpp"
 
 namespace vellumar::gtk {

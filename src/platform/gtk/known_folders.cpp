@@ -1,8 +1,8 @@
-#include "platform/gtk/known_folders.hpp"
+#include "platform/known_folders.hpp"
 
 #include <glib.h>
 
-namespace vellumar::gtk {
+namespace vellumar {
 namespace {
 
 std::filesystem::path documents_folder() {
@@ -23,4 +23,4 @@ KnownFolders known_folders(std::string_view app_id) {
   };
 }
 
-}  // namespace vellumar::gtk
+}  // namespace vellumar

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/gtk/gobject_ptr.hpp"
+#include "platform/gtk/glib_handles.hpp"
 #include "services/url_policy.hpp"
 #include "support/log.hpp"
 
@@ -11,12 +11,11 @@ namespace {
 
 void finish_with_file(WebKitURISchemeRequest* request, ServedFile file) {
   auto* bytes = new std::string(std::move(file.bytes));
-  GBytes* body = g_bytes_new_with_free_func(
+  const GBytesPtr body(g_bytes_new_with_free_func(
       bytes->data(), bytes->size(), [](gpointer data) { delete static_cast<std::string*>(data); },
-      bytes);
-  GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(body));
-  const auto length = static_cast<gint64>(g_bytes_get_size(body));
-  g_bytes_unref(body);
+      bytes));
+  GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(body.get()));
+  const auto length = static_cast<gint64>(g_bytes_get_size(body.get()));
   GObjectPtr<WebKitURISchemeResponse> response(
       webkit_uri_scheme_response_new(stream.get(), length));
   webkit_uri_scheme_response_set_content_type(response.get(), file.content_type.c_str());

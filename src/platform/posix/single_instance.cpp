@@ -1,4 +1,4 @@
-#include "platform/posix/single_instance.hpp"
+#include "platform/single_instance.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -14,9 +14,12 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <thread>
 #include <utility>
 
+#include "support/error_text.hpp"
 #include "support/log.hpp"
+#include "support/owned_fd.hpp"
 
 namespace vellumar {
 
@@ -35,25 +38,6 @@ constexpr auto client_timeout = 2s;
 // How long a second start keeps trying to reach a first one that may still be starting.
 constexpr auto connect_timeout = 2s;
 constexpr auto retry_interval = 20ms;
-
-class OwnedFd {
- public:
-  explicit OwnedFd(int fd) : fd_(fd) {}
-  ~OwnedFd() {
-    if (fd_ >= 0) close(fd_);
-  }
-  OwnedFd(const OwnedFd&) = delete;
-  OwnedFd& operator=(const OwnedFd&) = delete;
-
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-std::string system_error(const std::string& what) {
-  return what + ": " + std::strerror(errno);
-}
 
 Result<sockaddr_un> socket_address(const fs::path& path) {
   sockaddr_un address{};
@@ -89,17 +73,17 @@ std::optional<Handover> decode_handover(std::string_view text) {
 Result<void> send_handover(const fs::path& path, std::string_view message) {
   auto address = socket_address(path);
   if (!address) return fail(address.error());
-  OwnedFd peer(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (peer.get() < 0) return fail(system_error("could not create a socket"));
+  const OwnedFd peer(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!peer) return fail(errno_text("could not create a socket"));
   const timeval send_timeout{.tv_sec = 2, .tv_usec = 0};
   setsockopt(peer.get(), SOL_SOCKET, SO_SNDTIMEO, &send_timeout, sizeof(send_timeout));
   if (connect(peer.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof(*address)) != 0) {
-    return fail(system_error("could not connect to " + path.string()));
+    return fail(errno_text("could not connect to " + path.string()));
   }
   while (!message.empty()) {
     const ssize_t sent = send(peer.get(), message.data(), message.size(), MSG_NOSIGNAL);
     if (sent < 0 && errno == EINTR) continue;
-    if (sent < 0) return fail(system_error("could not send to " + path.string()));
+    if (sent < 0) return fail(errno_text("could not send to " + path.string()));
     message.remove_prefix(static_cast<std::size_t>(sent));
   }
   return {};
@@ -128,13 +112,13 @@ Result<std::string> read_message(int peer, int stop_fd) {
     pollfd entries[] = {{peer, POLLIN, 0}, {stop_fd, POLLIN, 0}};
     if (poll(entries, 2, static_cast<int>(remaining.count())) < 0) {
       if (errno == EINTR) continue;
-      return fail(system_error("could not wait for a hand-over"));
+      return fail(errno_text("could not wait for a hand-over"));
     }
     if (has_event(entries[1])) return fail("stopped while reading a hand-over");
     if (!has_event(entries[0])) continue;
     const ssize_t count = read(peer, buffer, sizeof(buffer));
     if (count < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (count < 0) return fail(system_error("could not read a hand-over"));
+    if (count < 0) return fail(errno_text("could not read a hand-over"));
     if (count == 0) return message;
     if (message.size() + static_cast<std::size_t>(count) > max_message_size) {
       return fail("dropped a hand-over larger than 1 MiB");
@@ -158,11 +142,11 @@ Result<fs::path> runtime_directory(std::string_view app_id) {
           ? fs::path(runtime) / app_id
           : fs::path("/tmp") / (std::string(app_id) + "-" + std::to_string(getuid()));
   if (mkdir(directory.c_str(), 0700) != 0 && errno != EEXIST) {
-    return fail(system_error("could not create " + directory.string()));
+    return fail(errno_text("could not create " + directory.string()));
   }
   struct stat status {};
   if (lstat(directory.c_str(), &status) != 0) {
-    return fail(system_error("could not examine " + directory.string()));
+    return fail(errno_text("could not examine " + directory.string()));
   }
   if (!S_ISDIR(status.st_mode)) return fail(directory.string() + " is not a directory");
   if (status.st_uid != getuid()) return fail(directory.string() + " belongs to another user");
@@ -172,42 +156,61 @@ Result<fs::path> runtime_directory(std::string_view app_id) {
   return directory;
 }
 
-SingleInstanceGuard::SingleInstanceGuard(fs::path directory) : directory_(std::move(directory)) {}
+struct SingleInstanceGuard::State {
+  explicit State(fs::path folder) : directory(std::move(folder)) {}
+  ~State();
 
-SingleInstanceGuard::~SingleInstanceGuard() {
+  fs::path socket_path() const { return directory / socket_file_name; }
+  Result<void> listen_for_handovers(std::function<void(Handover)> on_handover);
+  void accept_handovers(const std::function<void(Handover)>& on_handover) const;
+
+  fs::path directory;
+  OwnedFd lock;
+  OwnedFd listener_socket;
+  OwnedFd stop_reader;
+  OwnedFd stop_writer;
+  std::thread listener;
+};
+
+SingleInstanceGuard::State::~State() {
   // Closing the write end of the stop pipe wakes the listener.
-  if (stop_pipe_[1] != -1) close(stop_pipe_[1]);
-  if (listener_.joinable()) listener_.join();
-  if (stop_pipe_[0] != -1) close(stop_pipe_[0]);
+  stop_writer.reset();
+  if (listener.joinable()) listener.join();
+  stop_reader.reset();
   // The socket goes before the lock, so it never removes the socket of a later first instance.
-  if (listen_fd_ != -1) {
-    close(listen_fd_);
+  if (listener_socket) {
+    listener_socket.reset();
     unlink(socket_path().c_str());
   }
-  if (lock_fd_ != -1) close(lock_fd_);
+  lock.reset();
 }
+
+SingleInstanceGuard::SingleInstanceGuard(fs::path directory)
+    : state_(std::make_unique<State>(std::move(directory))) {}
+
+SingleInstanceGuard::~SingleInstanceGuard() = default;
 
 Result<InstanceRole> SingleInstanceGuard::start(const Handover& handover,
                                                 std::function<void(Handover)> on_handover) {
-  if (lock_fd_ != -1) return fail("the single-instance guard was already started");
-  const fs::path lock_path = directory_ / lock_file_name;
-  lock_fd_ = open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (lock_fd_ < 0) return fail(system_error("could not open " + lock_path.string()));
+  if (state_->lock) return fail("the single-instance guard was already started");
+  const fs::path lock_path = state_->directory / lock_file_name;
+  state_->lock.reset(open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (!state_->lock) return fail(errno_text("could not open " + lock_path.string()));
 
   const std::string message = encode_handover(handover);
   const auto give_up = Clock::now() + connect_timeout;
   while (true) {
-    if (flock(lock_fd_, LOCK_EX | LOCK_NB) == 0) {
-      auto listening = listen_for_handovers(std::move(on_handover));
+    if (flock(state_->lock.get(), LOCK_EX | LOCK_NB) == 0) {
+      auto listening = state_->listen_for_handovers(std::move(on_handover));
       if (!listening) return fail(listening.error());
       return InstanceRole::Primary;
     }
     if (errno != EWOULDBLOCK && errno != EINTR) {
-      return fail(system_error("could not lock " + lock_path.string()));
+      return fail(errno_text("could not lock " + lock_path.string()));
     }
     // The lock is held: the first instance may still be starting, or may just be ending (then
     // the lock becomes free on a later round).
-    auto sent = send_handover(socket_path(), message);
+    auto sent = send_handover(state_->socket_path(), message);
     if (sent) return InstanceRole::Secondary;
     if (Clock::now() >= give_up) {
       return fail("could not reach the running instance: " + sent.error());
@@ -216,47 +219,50 @@ Result<InstanceRole> SingleInstanceGuard::start(const Handover& handover,
   }
 }
 
-fs::path SingleInstanceGuard::socket_path() const {
-  return directory_ / socket_file_name;
-}
-
-Result<void> SingleInstanceGuard::listen_for_handovers(std::function<void(Handover)> on_handover) {
+Result<void> SingleInstanceGuard::State::listen_for_handovers(
+    std::function<void(Handover)> on_handover) {
   const fs::path path = socket_path();
   auto address = socket_address(path);
   if (!address) return fail(address.error());
   if (unlink(path.c_str()) != 0 && errno != ENOENT) {
-    return fail(system_error("could not remove the stale " + path.string()));
+    return fail(errno_text("could not remove the stale " + path.string()));
   }
-  listen_fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (listen_fd_ < 0) return fail(system_error("could not create a socket"));
-  if (bind(listen_fd_, reinterpret_cast<const sockaddr*>(&*address), sizeof(*address)) != 0) {
-    return fail(system_error("could not bind " + path.string()));
+  listener_socket.reset(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  if (!listener_socket) return fail(errno_text("could not create a socket"));
+  if (bind(listener_socket.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof(*address)) !=
+      0) {
+    return fail(errno_text("could not bind " + path.string()));
   }
-  if (chmod(path.c_str(), 0600) != 0)
-    return fail(system_error("could not protect " + path.string()));
-  if (listen(listen_fd_, SOMAXCONN) != 0)
-    return fail(system_error("could not listen on " + path.string()));
-  if (pipe2(stop_pipe_, O_CLOEXEC) != 0) return fail(system_error("could not create a pipe"));
-  listener_ =
+  if (chmod(path.c_str(), 0600) != 0) return fail(errno_text("could not protect " + path.string()));
+  if (listen(listener_socket.get(), SOMAXCONN) != 0) {
+    return fail(errno_text("could not listen on " + path.string()));
+  }
+  int stop_pipe[2];
+  if (pipe2(stop_pipe, O_CLOEXEC) != 0) return fail(errno_text("could not create a pipe"));
+  stop_reader.reset(stop_pipe[0]);
+  stop_writer.reset(stop_pipe[1]);
+  listener =
       std::thread([this, on_handover = std::move(on_handover)] { accept_handovers(on_handover); });
   return {};
 }
 
-void SingleInstanceGuard::accept_handovers(const std::function<void(Handover)>& on_handover) const {
-  const int stop_fd = stop_pipe_[0];
+void SingleInstanceGuard::State::accept_handovers(
+    const std::function<void(Handover)>& on_handover) const {
+  const int stop_fd = stop_reader.get();
   while (true) {
-    pollfd entries[] = {{listen_fd_, POLLIN, 0}, {stop_fd, POLLIN, 0}};
+    pollfd entries[] = {{listener_socket.get(), POLLIN, 0}, {stop_fd, POLLIN, 0}};
     if (poll(entries, 2, -1) < 0 && errno != EINTR) {
-      log::error(system_error("the hand-over listener stopped"));
+      log::error(errno_text("the hand-over listener stopped"));
       return;
     }
     if (has_event(entries[1])) return;
     if (!has_event(entries[0])) continue;
 
-    OwnedFd peer(accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
-    if (peer.get() < 0) {
+    const OwnedFd peer(
+        accept4(listener_socket.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+    if (!peer) {
       if (errno == EAGAIN || errno == EINTR || errno == ECONNABORTED) continue;
-      log::error(system_error("could not accept a hand-over"));
+      log::error(errno_text("could not accept a hand-over"));
       if (stop_requested_within(stop_fd, 100ms)) return;
       continue;
     }

@@ -1,4 +1,4 @@
-#include "platform/posix/thread_with_stack.hpp"
+#include "platform/thread_with_stack.hpp"
 
 #include <pthread.h>
 

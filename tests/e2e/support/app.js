@@ -240,6 +240,17 @@ export async function waitForPath(driver, expected, timeoutMs = 5000) {
     });
 }
 
+/** Presses "Get started" until the page has started and answers by opening the list. */
+export async function getStarted(driver) {
+  await eventually(async () => {
+    const [button] = await driver.findElements(
+      By.xpath("//button[normalize-space()='Get started']"),
+    );
+    if (button) await button.click();
+    await waitForPath(driver, "/spaces", 500);
+  }, 10000);
+}
+
 /** Calls a host operation from the page, answering { value } or { error }. */
 export function invokeHost(driver, op, args) {
   return driver.executeAsyncScript(
@@ -250,6 +261,15 @@ export function invokeHost(driver, op, args) {
     op,
     args,
   );
+}
+
+/** Presses the last of `keys` while holding the others, then lets them go in reverse order. */
+export async function pressChord(driver, ...keys) {
+  const actions = driver.actions();
+  for (const key of keys.slice(0, -1)) actions.keyDown(key);
+  actions.sendKeys(keys.at(-1));
+  for (const key of keys.slice(0, -1).reverse()) actions.keyUp(key);
+  await actions.perform();
 }
 
 /** Retries `attempt` until it resolves, for at most `timeoutMs`; then fails with its last error. */

@@ -1,12 +1,8 @@
 // @vitest-environment happy-dom
 import { afterEach, describe, expect, test, vi } from "vitest";
-import {
-  createTestEditor,
-  destroyTestEditor,
-  loadWithCaret,
-  outlineDocument,
-  selectText,
-} from "./editor-test-kit.js";
+import { createTestEditor, destroyTestEditor } from "$testing/test-editor.js";
+import { loadWithCaret, selectText } from "$testing/editor-input.js";
+import { outlineDocument } from "$testing/document-outline.js";
 
 let editor;
 

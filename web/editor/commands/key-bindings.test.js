@@ -1,14 +1,13 @@
 // @vitest-environment happy-dom
 import { afterEach, describe, expect, test, vi } from "vitest";
+import { createTestEditor, destroyTestEditor } from "$testing/test-editor.js";
 import {
-  createTestEditor,
-  destroyTestEditor,
   loadWithCaret,
-  outlineDocument,
   pressKey,
   selectCells,
   typeText,
-} from "./editor-test-kit.js";
+} from "$testing/editor-input.js";
+import { outlineDocument } from "$testing/document-outline.js";
 
 let editor;
 
@@ -171,6 +170,18 @@ describe("keys by context", () => {
       'paragraph("a") bulletList(listItem(paragraph("b")))',
     ],
     ["Backspace", "```\n‸a\n```", 'paragraph("a")'],
+    ["Backspace", "first\n\n```\n‸g\n```", 'paragraph("first") paragraph("g")'],
+    [
+      "Backspace",
+      "# Title\n\n```\n‸let a = 1\n```",
+      'heading("Title") paragraph("let a = 1")',
+    ],
+    ["Backspace", "first\n\n```\n‸\n```", 'paragraph("first") paragraph'],
+    [
+      "Backspace",
+      "> quote\n\n```\n‸a\n```",
+      'blockquote(paragraph("quote")) paragraph("a")',
+    ],
     ["Delete", "- a‸\n- b", 'bulletList(listItem(paragraph("ab")))'],
   ])("%s in %j makes %s", (key, markdown, expected) => {
     const { handled, outline } = pressAt(markdown, key);

@@ -1,13 +1,8 @@
 // @vitest-environment happy-dom
 import { afterEach, describe, expect, test, vi } from "vitest";
-import {
-  createTestEditor,
-  destroyTestEditor,
-  outlineDocument,
-  paste,
-  selectText,
-  typeText,
-} from "./editor-test-kit.js";
+import { createTestEditor, destroyTestEditor } from "$testing/test-editor.js";
+import { outlineDocument } from "$testing/document-outline.js";
+import { paste, selectText, typeText } from "$testing/editor-input.js";
 
 let editor;
 

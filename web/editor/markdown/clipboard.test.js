@@ -4,17 +4,16 @@ import { TextSelection } from "@tiptap/pm/state";
 import {
   bold,
   bullets,
-  createEditor,
-  destroyEditors,
   doc,
   h,
   li,
   ordered,
   p,
-  t,
-} from "./markdown-fixtures.js";
+  text as t,
+} from "$testing/document-json.js";
+import { createTestEditor, destroyTestEditors } from "$testing/test-editor.js";
 
-afterEach(destroyEditors);
+afterEach(destroyTestEditors);
 
 function copyRange(editor, from, to, type = "copy") {
   const { state, view } = editor;
@@ -33,7 +32,7 @@ function copyRange(editor, from, to, type = "copy") {
 }
 
 it("copies the selected range as Markdown text beside the HTML", () => {
-  const editor = createEditor(
+  const editor = createTestEditor(
     doc(
       h(2, t("Title")),
       p(t("some "), t("bold", bold), t(" text")),
@@ -48,7 +47,9 @@ it("copies the selected range as Markdown text beside the HTML", () => {
 });
 
 it("writes a partly selected block as a whole block holding the selection", () => {
-  const editor = createEditor(doc(bullets(true, li("first"), li("second"))));
+  const editor = createTestEditor(
+    doc(bullets(true, li("first"), li("second"))),
+  );
   const secondStart = editor.state.doc
     .resolve(editor.state.doc.content.size - 3)
     .start();
@@ -57,7 +58,7 @@ it("writes a partly selected block as a whole block holding the selection", () =
 });
 
 it("puts Markdown on the clipboard when cutting", () => {
-  const editor = createEditor(doc(p(t("keep "), t("cut", bold))));
+  const editor = createTestEditor(doc(p(t("keep "), t("cut", bold))));
   const data = copyRange(editor, 6, 9, "cut");
   expect(data.getData("text/plain")).toBe("**cut**");
   expect(editor.getText()).toBe("keep ");

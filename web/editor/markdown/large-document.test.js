@@ -4,17 +4,16 @@ import { serializeMarkdown } from "./serialize-markdown.js";
 import {
   bold,
   bullets,
-  createEditor,
-  destroyEditors,
   doc,
   italic,
-  item,
+  listItem as item,
   link,
   p,
-  t,
-} from "./markdown-fixtures.js";
+  text as t,
+} from "$testing/document-json.js";
+import { createTestEditor, destroyTestEditors } from "$testing/test-editor.js";
 
-afterEach(destroyEditors);
+afterEach(destroyTestEditors);
 
 const COUNT = 5000;
 const words =
@@ -42,7 +41,7 @@ function largeDocument() {
 }
 
 it("writes a document of about a megabyte in full", () => {
-  const { schema } = createEditor("");
+  const { schema } = createTestEditor("");
   const markdown = serializeMarkdown(schema.nodeFromJSON(largeDocument()));
   expect(markdown.length).toBeGreaterThan(1_000_000);
   const [list, ...paragraphs] = markdown.split("\n\n");

@@ -1,5 +1,6 @@
 import { Extension } from "@tiptap/core";
 import markdownit from "markdown-it";
+import { openItemsWithParagraph } from "./list-item-start.js";
 import { serializeMarkdown } from "./serialize-markdown.js";
 import { markTightLists } from "./tight-lists-rule.js";
 
@@ -14,7 +15,11 @@ export const MarkdownFormat = Extension.create({
   priority: 40,
 
   addStorage() {
-    return { markdown: { parse: { setup: markTightLists } } };
+    return {
+      markdown: {
+        parse: { setup: markTightLists, updateDOM: openItemsWithParagraph },
+      },
+    };
   },
 
   onBeforeCreate() {

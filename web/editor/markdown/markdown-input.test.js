@@ -1,20 +1,22 @@
 // @vitest-environment happy-dom
 import { afterEach, describe, expect, it } from "vitest";
 import {
-  createEditor,
-  destroyEditors,
-  doc,
+  createTestEditor,
+  destroyTestEditors,
   markdownOf,
+} from "$testing/test-editor.js";
+import {
+  doc,
   p,
   row,
   spanning,
-  t,
+  text as t,
   table,
   td,
   th,
-} from "./markdown-fixtures.js";
+} from "$testing/document-json.js";
 
-afterEach(destroyEditors);
+afterEach(destroyTestEditors);
 
 const KEPT_ATTRIBUTES = [
   "level",
@@ -43,7 +45,7 @@ function outline(node) {
   return node.content ? { [label]: node.content.map(outline) } : label;
 }
 
-const read = (markdown) => outline(createEditor(markdown).getJSON()).doc;
+const read = (markdown) => outline(createTestEditor(markdown).getJSON()).doc;
 
 describe("Markdown input", () => {
   it.each([
@@ -136,6 +138,28 @@ describe("Markdown input", () => {
       ],
     ],
     [
+      "list items beginning with other blocks",
+      "- ```\n  x\n  ```\n- # h\n- - y",
+      [
+        {
+          "bulletList tight=true": [
+            { listItem: ["paragraph", { "codeBlock language=null": ["x"] }] },
+            { listItem: ["paragraph", { "heading level=1": ["h"] }] },
+            {
+              listItem: [
+                "paragraph",
+                {
+                  "bulletList tight=true": [
+                    { listItem: [{ paragraph: ["y"] }] },
+                  ],
+                },
+              ],
+            },
+          ],
+        },
+      ],
+    ],
+    [
       "emphasis and code",
       "*i* **b** ~~s~~ `c`",
       [
@@ -197,7 +221,7 @@ describe("Markdown input", () => {
   });
 
   it("does not add parser rules on every parse", () => {
-    const editor = createEditor("- [ ] first");
+    const editor = createTestEditor("- [ ] first");
     const rules = () =>
       editor.storage.markdown.parser.md.core.ruler.getRules("").length;
     editor.commands.setContent("- [ ] second");
@@ -219,9 +243,9 @@ describe("Markdown input", () => {
         row(td(p(t("a"))), td(p(t("b")))),
       ),
     );
-    const original = createEditor(merged);
+    const original = createTestEditor(merged);
     const markdown = original.storage.markdown.getMarkdown();
-    const copy = createEditor(markdown);
+    const copy = createTestEditor(markdown);
     expect(copy.getJSON()).toEqual(original.getJSON());
     expect(markdownOf(markdown)).toBe(markdown);
   });

@@ -1,7 +1,14 @@
 import { getHTMLFromFragment } from "@tiptap/core";
 import { Fragment } from "@tiptap/pm/model";
+import markdownit from "markdown-it";
+import { asWritten, startsWithNextBlock } from "./list-layout.js";
 
 const AUTOLINK = /^[a-zA-Z][a-zA-Z0-9+.-]{1,31}:[^<>\x00-\x20]*$/;
+// A run of "#" that ends a heading's line after a blank (or alone) would be
+// read as the heading's optional closing sequence.
+const HEADING_CLOSING_SEQUENCE = /(^|[ \t])(#+[ \t]*)$/;
+
+const reader = markdownit();
 
 const runIndexes = new WeakMap();
 const lastContentIndexes = new WeakMap();
@@ -71,8 +78,18 @@ function isRegularTable(table) {
   return regular;
 }
 
+// The table's HTML stays on one line: an empty line, or one without the
+// prefix of the container, would end the HTML block. Its newlines, which only
+// code holds, are written as character references, and each code block gets
+// the final newline that Markdown input takes off every code block.
+function tableHTML(table) {
+  return getHTMLFromFragment(Fragment.from(table), table.type.schema)
+    .replaceAll("</code></pre>", "\n</code></pre>")
+    .replaceAll("\n", "&#10;");
+}
+
 function writeTableHTML(state, table, parent) {
-  const html = getHTMLFromFragment(Fragment.from(table), table.type.schema);
+  const html = tableHTML(table);
   if (parent.type === table.type.schema.topNodeType) {
     const openingEnd = html.indexOf(">") + 1;
     const closingStart = html.lastIndexOf("</");
@@ -95,6 +112,15 @@ function writeTableRow(state, row) {
   state.ensureNewLine();
 }
 
+/** The address as Markdown input reads it back, in markdown-it's normalised form. */
+function linkDestination(href) {
+  return href
+    .split('"')
+    .map((part) => reader.normalizeLink(part))
+    .join('"')
+    .replace(/[()"]/g, "\\$&");
+}
+
 export const nodes = {
   paragraph(state, node) {
     state.renderInline(node);
@@ -102,7 +128,10 @@ export const nodes = {
   },
   heading(state, node) {
     state.write("#".repeat(node.attrs.level) + " ");
-    state.renderSingleLine(() => state.renderInline(node, false));
+    state.rewriteOutput(
+      () => state.renderSingleLine(() => state.renderInline(node, false)),
+      (text) => text.replace(HEADING_CLOSING_SEQUENCE, "$1\\$2"),
+    );
     state.closeBlock(node);
   },
   blockquote(state, node) {
@@ -124,7 +153,7 @@ export const nodes = {
     state.closeBlock(node);
   },
   bulletList(state, node) {
-    state.renderList(node, "  ", () => "- ");
+    state.renderList(asWritten(node), "  ", () => "- ");
   },
   orderedList(state, node, parent, index) {
     const start = node.attrs.start ?? 1;
@@ -132,13 +161,16 @@ export const nodes = {
     const width = Math.max(String(start).length, String(last).length);
     const delimiter = adjacentRunIndex(parent, index) % 2 ? ") " : ". ";
     state.renderList(
-      node,
+      asWritten(node),
       " ".repeat(width + 2),
       (i) => String(start + i).padStart(width) + delimiter,
     );
   },
   listItem(state, node) {
-    state.renderContent(node);
+    const skipsFirst = startsWithNextBlock(node);
+    node.forEach((block, _, index) => {
+      if (index || !skipsFirst) state.render(block, node, index);
+    });
   },
   taskList(state, node) {
     state.renderList(node, "  ", () => "- ");
@@ -204,9 +236,7 @@ export const marks = {
     close(state, mark) {
       const short = state.inAutolink;
       state.inAutolink = undefined;
-      return short
-        ? ">"
-        : "](" + (mark.attrs.href ?? "").replace(/[()"]/g, "\\$&") + ")";
+      return short ? ">" : "](" + linkDestination(mark.attrs.href ?? "") + ")";
     },
     mixable: true,
   },

@@ -25,6 +25,12 @@ function escapeLineStart(text) {
   return escapeBlockStart(text).replace(/^=/, "\\=");
 }
 
+// Markdown input drops the blanks that begin a line of a paragraph, and four
+// of them would start a code block, so they are not written.
+function withoutLeadingBlanks(line) {
+  return line.replace(/^[ \t]+/, "");
+}
+
 /**
  * Serializer state that collects its output in parts instead of one growing
  * string: reading the end of a long concatenated string makes V8 copy all of
@@ -101,7 +107,9 @@ export class MarkdownState extends MarkdownSerializerState {
       this.recordDelimiter();
       if (!escape) this.append(line);
       else if (afterHardBreak && index === 0)
-        this.append(escapeLineStart(this.esc(line)));
+        this.append(escapeLineStart(this.esc(withoutLeadingBlanks(line))));
+      else if (this.atBlockStart && index === 0)
+        this.append(this.esc(withoutLeadingBlanks(line), true));
       else this.append(this.esc(line, this.atBlockStart));
       if (index !== lines.length - 1) this.append("\n");
     });
@@ -160,13 +168,18 @@ export class MarkdownState extends MarkdownSerializerState {
     this.inSingleLine = false;
   }
 
+  /** Runs `render`, then replaces what it wrote by `rewrite` of it. */
+  rewriteOutput(render, rewrite) {
+    const firstPart = this.parts.length;
+    render();
+    this.replaceFrom(firstPart, rewrite(this.parts.slice(firstPart).join("")));
+  }
+
   /** Renders the inline content of a table cell's block, with "|" escaped. */
   renderCell(block) {
-    const firstPart = this.parts.length;
-    this.renderSingleLine(() => this.renderInline(block));
-    this.replaceFrom(
-      firstPart,
-      this.parts.slice(firstPart).join("").replace(/\|/g, "\\|"),
+    this.rewriteOutput(
+      () => this.renderSingleLine(() => this.renderInline(block)),
+      (text) => text.replace(/\|/g, "\\|"),
     );
   }
 }

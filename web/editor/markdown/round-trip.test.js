@@ -1,8 +1,8 @@
 // @vitest-environment happy-dom
 import { afterEach, expect, it } from "vitest";
-import { destroyEditors, markdownOf } from "./markdown-fixtures.js";
+import { destroyTestEditors, markdownOf } from "$testing/test-editor.js";
 
-afterEach(destroyEditors);
+afterEach(destroyTestEditors);
 
 const corpus = [
   "# Notes<br>second line\n\nPlain text with **bold**, *italic*, ~~struck~~, <u>underlined</u> and `code`.",

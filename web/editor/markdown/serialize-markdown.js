@@ -1,8 +1,7 @@
 import { Fragment } from "@tiptap/pm/model";
+import { LIST_TYPES } from "./list-layout.js";
 import { MarkdownState } from "./markdown-state.js";
 import { marks, nodes } from "./markdown-rules.js";
-
-const LIST_TYPES = new Set(["bulletList", "orderedList", "taskList"]);
 
 function renderBlock(block, parent, index) {
   const state = new MarkdownState(nodes, marks, {

@@ -6,32 +6,35 @@ import {
   br,
   bullets,
   code,
-  destroyEditors,
   doc,
   h,
   hr,
   inlineCode,
   italic,
-  item,
+  listItem as item,
   li,
   link,
-  markdownOf,
   ordered,
   p,
   quote,
   row,
   spanning,
   strike,
-  t,
+  text as t,
   table,
   task,
   tasks,
   td,
   th,
   underline,
-} from "./markdown-fixtures.js";
+} from "$testing/document-json.js";
+import {
+  createTestEditor,
+  destroyTestEditors,
+  markdownOf,
+} from "$testing/test-editor.js";
 
-afterEach(destroyEditors);
+afterEach(destroyTestEditors);
 
 const cases = {
   nodes: [
@@ -121,6 +124,13 @@ const cases = {
     ["hard break", doc(p(t("a"), br, t("b"))), "a\\\nb"],
     ["hard breaks at the end", doc(p(t("a"), br, br)), "a"],
     ["hard break in a quote", doc(quote(p(t("a"), br, t("b")))), "> a\\\n> b"],
+    [
+      "heading ending in number signs",
+      doc(h(3, t("foo ###"))),
+      "### foo \\###",
+    ],
+    ["heading of a number sign", doc(h(1, t("#"))), "# \\#"],
+    ["number sign ending a word in a heading", doc(h(1, t("C#"))), "# C#"],
   ],
   marks: [
     ["bold", doc(p(t("b", bold))), "**b**"],
@@ -180,6 +190,12 @@ const cases = {
       "exclamation mark before a link",
       doc(p(t("see!"), t("a", link("https://x.org")))),
       "see\\![a](https://x.org)",
+    ],
+    ["link address normalised", doc(p(t("a", link("`")))), "[a](%60)"],
+    [
+      "link address with blanks and letters outside ASCII",
+      doc(p(t("a", link("https://x.org/a b/é\\")))),
+      "[a](https://x.org/a%20b/%C3%A9%5C)",
     ],
   ],
   emphasis: [
@@ -243,6 +259,15 @@ const cases = {
       "a\\\n**- b**",
     ],
     ["list item text", doc(bullets(true, li("# a"))), "- \\# a"],
+    ["leading blanks", doc(p(t("    not code"))), "not code"],
+    ["leading blank before a dash", doc(p(t(" - a"))), "\\- a"],
+    ["leading blanks before a mark", doc(p(t("    b", bold))), "**b**"],
+    [
+      "leading blanks after a hard break",
+      doc(p(t("a"), br, t("  - b"))),
+      "a\\\n\\- b",
+    ],
+    ["leading blanks in a list item", doc(bullets(true, li("     x"))), "- x"],
   ],
   tables: [
     [
@@ -346,6 +371,38 @@ const cases = {
       doc(bullets(true, item(p(t("a")), quote(p(t("q")))))),
       "- a\n\n  > q",
     ],
+    [
+      "tight list with a quote in an item",
+      doc(bullets(true, item(p(t("a")), quote(p(t("q")))), li("b"))),
+      "- a\n\n  > q\n\n- b",
+    ],
+    [
+      "tight ordered list with code in an item",
+      doc(ordered(1, true, item(p(t("a")), code("x")), li("b"))),
+      "1. a\n\n   ```\n   x\n   ```\n\n2. b",
+    ],
+    [
+      "tight list with lists in its items",
+      doc(bullets(true, item(p(t("a")), bullets(true, li("x"))), li("b"))),
+      "- a\n  - x\n- b",
+    ],
+    [
+      "items beginning with an empty paragraph",
+      doc(
+        bullets(
+          true,
+          item(p(), p(t("a"))),
+          item(p(), code("x")),
+          item(p(), bullets(true, li("y"))),
+        ),
+      ),
+      "- a\n- ```\n  x\n  ```\n- - y",
+    ],
+    [
+      "item beginning with an empty paragraph and a rule",
+      doc(bullets(true, item(p(), hr))),
+      "- \n\n  ---",
+    ],
   ],
 };
 
@@ -384,5 +441,41 @@ describe("Markdown output of irregular tables", () => {
     expect(markdown).toMatch(
       /^> <table[^>]*><colgroup>.*<td[^>]*><p>a<\/p><\/td><\/tr><\/tbody><\/table>$/,
     );
+  });
+});
+
+describe("Markdown output read back", () => {
+  const readBack = (content) => createTestEditor(markdownOf(content)).getJSON();
+
+  it.each([
+    ["heading ending in number signs", doc(h(2, t("foo ##")))],
+    ["heading of number signs", doc(h(2, t("# #")))],
+    ["code in an irregular table", doc(table(row(td(code("a\n\n b\n")))))],
+    [
+      "code in an irregular table in a quote",
+      doc(quote(table(row(td(code("a\n\nb"))))), p(t("after"))),
+    ],
+    [
+      "tight lists with lists in their items",
+      doc(bullets(true, item(p(t("a")), ordered(1, true, li("x"))), li("b"))),
+    ],
+  ])("%s is the same document", (_, content) => {
+    expect(readBack(content)).toEqual(createTestEditor(content).getJSON());
+  });
+
+  it.each([
+    [
+      "leading blanks",
+      doc(p(t("    a")), p(t(" - b"))),
+      doc(p(t("a")), p(t("- b"))),
+    ],
+    ["link address", doc(p(t("a", link("`")))), doc(p(t("a", link("%60"))))],
+    [
+      "tight list with a quote in an item",
+      doc(bullets(true, item(p(t("a")), quote(p(t("q")))), li("b"))),
+      doc(bullets(false, item(p(t("a")), quote(p(t("q")))), li("b"))),
+    ],
+  ])("%s reads back as Markdown input makes it", (_, content, expected) => {
+    expect(readBack(content)).toEqual(createTestEditor(expected).getJSON());
   });
 });

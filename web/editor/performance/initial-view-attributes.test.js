@@ -2,7 +2,7 @@
 import { afterEach, describe, expect, test, vi } from "vitest";
 import { Editor } from "@tiptap/core";
 import { createExtensions } from "../extensions.js";
-import { withoutOverflowAnchor } from "./engine-without-overflow-anchor.js";
+import { withoutOverflowAnchor } from "$testing/engine-without-overflow-anchor.js";
 
 const editors = [];
 

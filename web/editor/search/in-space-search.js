@@ -16,7 +16,7 @@ import {
 } from "./visible-range.js";
 import "./search-match.css";
 
-export const inSpaceSearchKey = new PluginKey("inSpaceSearch");
+const inSpaceSearchKey = new PluginKey("inSpaceSearch");
 
 /**
  * @typedef {{

@@ -14,7 +14,7 @@ import {
   paragraphs,
   quote,
   schema,
-} from "./search-fixture.js";
+} from "$testing/search-fixture.js";
 
 let editor;
 afterEach(() => editor?.destroy());

@@ -1,6 +1,12 @@
 import { describe, expect, test } from "vitest";
 import { findMatches, foldCase } from "./match-finder.js";
-import { BREAK, bold, doc, paragraph, paragraphs } from "./search-fixture.js";
+import {
+  bold,
+  BREAK,
+  doc,
+  paragraph,
+  paragraphs,
+} from "$testing/search-fixture.js";
 
 const ranges = (matches) => matches.map(({ from, to }) => [from, to]);
 

@@ -6,7 +6,7 @@ import {
   counterText,
   startSearchSession,
 } from "./search-session.js";
-import { createSearchEditor, paragraphs } from "./search-fixture.js";
+import { createSearchEditor, paragraphs } from "$testing/search-fixture.js";
 
 describe("the counter", () => {
   test.each([

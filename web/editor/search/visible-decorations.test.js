@@ -14,7 +14,7 @@ import {
   paragraph,
   paragraphs,
   quote,
-} from "./search-fixture.js";
+} from "$testing/search-fixture.js";
 
 let editor;
 afterEach(() => editor?.destroy());

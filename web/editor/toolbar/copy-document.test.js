@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { copyDocument } from "./copy-document.js";
-import { createTestEditor } from "./editor-fixture.js";
+import { createTestEditor } from "$testing/test-editor.js";
 
 let editor;
 

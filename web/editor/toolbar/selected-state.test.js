@@ -1,6 +1,6 @@
 // @vitest-environment happy-dom
 import { afterEach, describe, expect, it } from "vitest";
-import { createTestEditor } from "./editor-fixture.js";
+import { createTestEditor } from "$testing/test-editor.js";
 import {
   NOTHING_SELECTED,
   readSelectedState,

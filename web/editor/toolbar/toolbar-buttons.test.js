@@ -1,6 +1,6 @@
 // @vitest-environment happy-dom
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { createTestEditor } from "./editor-fixture.js";
+import { createTestEditor } from "$testing/test-editor.js";
 import { NOTHING_SELECTED, readSelectedState } from "./selected-state.js";
 import { TOOLBAR_BUTTONS } from "./toolbar-buttons.js";
 

@@ -1,6 +1,6 @@
 // @vitest-environment happy-dom
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { useFakeHost } from "$host/fake-host.js";
+import { useFakeHost } from "$testing/fake-host.js";
 import { createSpaceCreator } from "./space-creation.js";
 
 const onDocuments = (path) => ({ path, baseDir: "Document" });

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { useTimeZone } from "$storage/test-time-zone.js";
+import { useTimeZone } from "$testing/time-zone.js";
 import { groupSpaces } from "./space-groups.js";
 
 const space = (name, mtime) => ({

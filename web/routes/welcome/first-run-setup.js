@@ -4,7 +4,7 @@ import { ensureDirectory } from "$storage/ensure-directory.js";
 import { spaceFilePath } from "$storage/spaces.js";
 import { seedDocumentText } from "../seed-document.js";
 
-export const WELCOME_SPACE_NAME = "Welcome 🎉";
+const WELCOME_SPACE_NAME = "Welcome 🎉";
 // The documents directory itself: a home without one still gets its first run.
 const DOCUMENTS_DIRECTORY_PATH = "";
 const PRODUCT_DIRECTORY_PATH = PUBLIC_SPACES_DIRECTORY_PATH.slice(
@@ -18,7 +18,7 @@ const PRODUCT_DIRECTORY_PATH = PUBLIC_SPACES_DIRECTORY_PATH.slice(
  * already: the page can be reached again through the history after the user
  * edited it, and that content is kept. Failures are left to the caller.
  */
-export async function setUpFirstRun() {
+async function setUpFirstRun() {
   await ensureDirectory(DOCUMENTS_DIRECTORY_PATH);
   await ensureDirectory(PRODUCT_DIRECTORY_PATH);
   await ensureDirectory(PUBLIC_SPACES_DIRECTORY_PATH);

@@ -6,7 +6,7 @@ export const AUTOSAVE_DELAY_MS = 500;
  * The compact JSON text of an editor's document, as space files hold it.
  * @param {{ state: { doc: import("@tiptap/pm/model").Node } }} editor
  */
-export function serializeDocument(editor) {
+function serializeDocument(editor) {
   return documentText(editor.state.doc);
 }
 

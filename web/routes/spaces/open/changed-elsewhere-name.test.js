@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { isValidSpaceName } from "$storage/space-name.js";
-import { useTimeZone } from "$storage/test-time-zone.js";
+import { useTimeZone } from "$testing/time-zone.js";
 import { changedElsewhereName } from "./changed-elsewhere-name.js";
 
 describe("changedElsewhereName in Berlin time", () => {

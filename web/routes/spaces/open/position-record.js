@@ -3,7 +3,7 @@ const RECORD_KEY_PREFIX = "space-state-";
 /** @typedef {{ cursorPos: number, scrollY: number }} PositionRecord */
 
 /** @param {string} spaceName */
-export function positionRecordKey(spaceName) {
+function positionRecordKey(spaceName) {
   return `${RECORD_KEY_PREFIX}${spaceName}`;
 }
 

@@ -1,6 +1,6 @@
 // @vitest-environment happy-dom
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { useFakeHost } from "$host/fake-host.js";
+import { useFakeHost } from "$testing/fake-host.js";
 import { createSpaceFile, writeSpaceFile } from "./space-file.js";
 import { createSpaceWriter } from "./space-writer.js";
 import { renameSpace } from "./rename-space.js";

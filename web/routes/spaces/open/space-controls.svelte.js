@@ -1,7 +1,7 @@
 import { loadStore } from "$host/store.js";
 
-export const SETTINGS_FILE = "settings.json";
-export const CONTROLS_KEY = "isControlsActive";
+const SETTINGS_FILE = "settings.json";
+const CONTROLS_KEY = "isControlsActive";
 
 /**
  * Whether the space menu is shown and whether the formatting toolbar is, the

@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { useFakeHost } from "$host/fake-host.js";
-import { useTimeZone } from "$storage/test-time-zone.js";
+import { useFakeHost } from "$testing/fake-host.js";
+import { useTimeZone } from "$testing/time-zone.js";
 import {
   createSpaceFile,
   readSpaceFile,

@@ -37,6 +37,8 @@ export class SpacePage {
   file = $state.raw(null);
   /** @type {TiptapEditor | null} */
   editor = $state.raw(null);
+  // The text searched for across spaces when that search opened this space.
+  searchQuery = $state("");
 
   #rememberedCaret = 1;
   #rememberedScroll = 0;
@@ -45,6 +47,8 @@ export class SpacePage {
   #openingCount = 0;
   #restoreScrollTimer;
   #navigation;
+  // The navigation state that carried the search query.
+  #searchState;
 
   /**
    * @param {{ toSpaces: () => void, toRenamedSpace: (name: string) => void }} navigation
@@ -54,12 +58,21 @@ export class SpacePage {
   }
 
   /**
-   * Opens the space the address names, unless it is the one already open.
+   * Opens the space the address names, unless it is the one already open. A
+   * search across spaces that opens the page carries its query in the
+   * navigation state; a new such state opens the space again on its query.
    * @param {string} name
+   * @param {{ spaceSearchQuery?: string }} [navigationState]
    */
-  show(name) {
-    if (name !== this.spaceName) {
+  show(name, navigationState = {}) {
+    const searched = navigationState.spaceSearchQuery !== undefined;
+    if (
+      name !== this.spaceName ||
+      (searched && navigationState !== this.#searchState)
+    ) {
       this.spaceName = name;
+      this.searchQuery = navigationState.spaceSearchQuery ?? "";
+      this.#searchState = navigationState;
       this.#open(name);
     }
   }
@@ -104,6 +117,9 @@ export class SpacePage {
   async handleEditorReady(spaceFile, instance) {
     this.editor = instance;
     instance.on("destroy", autosave.saveNow);
+    if (this.searchQuery !== "") {
+      return;
+    }
     if (instance.isEmpty) {
       await tick();
       placeCaretOnceFocused(instance, () =>

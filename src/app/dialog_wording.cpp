@@ -1,0 +1,28 @@
+#include "app/dialog_wording.hpp"
+
+namespace vellumar {
+
+namespace {
+
+bool asks_about_deleting(std::string_view message) {
+  return message.starts_with("Are you sure you want to delete") && message.ends_with("?");
+}
+
+}  // namespace
+
+DialogWording dialog_wording(PageDialogKind kind, std::string_view message,
+                             std::string_view product_name) {
+  const std::string title(product_name);
+  switch (kind) {
+    case PageDialogKind::Alert:
+      return {title, "OK", ""};
+    case PageDialogKind::Confirm:
+      if (asks_about_deleting(message)) return {title, "Delete", "Cancel", true};
+      return {title, "OK", "Cancel"};
+    case PageDialogKind::Prompt:
+      return {title, "OK", "Cancel"};
+  }
+  return {title, "OK", "Cancel"};
+}
+
+}  // namespace vellumar

@@ -1,0 +1,287 @@
+#include "services/search_index.hpp"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <set>
+
+#include "support/case_fold.hpp"
+#include "support/utf8.hpp"
+
+namespace vellumar {
+namespace {
+
+constexpr int kSchemaVersion = 1;
+constexpr int kBusyTimeoutMs = 2000;
+// Longer queries are narrowed by their first trigrams; every candidate is checked anyway.
+constexpr std::size_t kMaxTrigrams = 32;
+
+// Pages large enough to hold a space's row whole, so that reading its text takes no chain of
+// overflow pages.
+constexpr const char* kPageSize = "PRAGMA page_size=65536";
+// Enough cache for the name index and the newest full-text segments while spaces are added.
+constexpr const char* kCacheSize = "PRAGMA cache_size=-32768";
+// Queries read the folded text of every candidate; mapped, its pages are not copied.
+constexpr const char* kMemoryMap = "PRAGMA mmap_size=1073741824";
+
+constexpr const char* kSchema = R"sql(
+CREATE TABLE IF NOT EXISTS spaces(
+  id INTEGER PRIMARY KEY,
+  name TEXT NOT NULL UNIQUE,
+  size INTEGER NOT NULL,
+  mtime_ns INTEGER NOT NULL,
+  folded TEXT NOT NULL,
+  text TEXT NOT NULL);
+CREATE VIRTUAL TABLE IF NOT EXISTS space_trigrams USING fts5(
+  folded, content='spaces', content_rowid='id',
+  tokenize='trigram case_sensitive 1', detail=none);
+)sql";
+
+bool is_damage(int code) {
+  const int primary = code & 0xFF;
+  return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+IndexError error_of(sqlite3* db, std::string_view doing) {
+  const int code = sqlite3_extended_errcode(db);
+  return IndexError{std::string(doing) + ": " + sqlite3_errmsg(db), is_damage(code)};
+}
+
+// One prepared statement, finalised when it goes.
+class Statement {
+ public:
+  Statement(sqlite3* db, const char* sql) {
+    prepared_ = sqlite3_prepare_v2(db, sql, -1, &statement_, nullptr);
+  }
+  ~Statement() { sqlite3_finalize(statement_); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  bool ok() const { return prepared_ == SQLITE_OK; }
+  void bind(int index, std::string_view text) {
+    sqlite3_bind_text(statement_, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+  }
+  void bind(int index, std::int64_t value) { sqlite3_bind_int64(statement_, index, value); }
+
+  void reset() { sqlite3_reset(statement_); }
+
+  // SQLITE_ROW, SQLITE_DONE or an error code.
+  int step() { return sqlite3_step(statement_); }
+  std::int64_t integer(int column) const { return sqlite3_column_int64(statement_, column); }
+  std::string_view text(int column) const {
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
+    return {bytes ? bytes : "", static_cast<std::size_t>(sqlite3_column_bytes(statement_, column))};
+  }
+
+ private:
+  sqlite3_stmt* statement_ = nullptr;
+  int prepared_;
+};
+
+IndexResult<void> run_to_end(sqlite3* db, Statement& statement, std::string_view doing) {
+  if (!statement.ok() || statement.step() != SQLITE_DONE)
+    return std::unexpected(error_of(db, doing));
+  return {};
+}
+
+// The text quoted as one FTS5 string, so that nothing in it is query syntax.
+std::string fts_string(std::string_view text) {
+  std::string quoted = "\"";
+  for (const char c : text) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
+// An FTS5 query for the rows holding every trigram of `folded`, which has three code points
+// or more. The trigram index keeps no positions, so rows still need checking for the text.
+std::string trigram_query(std::string_view folded) {
+  std::set<std::string_view> trigrams;
+  std::size_t start = 0;
+  while (trigrams.size() < kMaxTrigrams) {
+    const std::size_t end = byte_offset_of_code_point(folded.substr(start), 3);
+    if (count_code_points(folded.substr(start, end)) < 3) break;
+    // FTS5 reads its query only up to a NUL; the check of every candidate still finds it.
+    if (folded.substr(start, end).find('\0') == std::string_view::npos) {
+      trigrams.insert(folded.substr(start, end));
+    }
+    start += byte_offset_of_code_point(folded.substr(start), 1);
+  }
+  std::string query;
+  for (const auto trigram : trigrams) {
+    if (!query.empty()) query += " AND ";
+    query += fts_string(trigram);
+  }
+  return query;
+}
+
+// The layout version written into the file; 0 for a new file. Reading it is the first use of
+// the file, so any failure here means the file cannot serve as an index.
+IndexResult<std::int64_t> schema_version(sqlite3* db) {
+  Statement version(db, "PRAGMA user_version");
+  if (!version.ok() || version.step() != SQLITE_ROW) {
+    return std::unexpected(IndexError{error_of(db, "cannot read the search index").message, true});
+  }
+  return version.integer(0);
+}
+
+bool is_blank(std::string_view text) {
+  return std::ranges::all_of(text, [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); });
+}
+
+struct Candidate {
+  std::int64_t id;
+  std::string name;
+  std::int64_t mtime_ns;
+  std::size_t matches;
+};
+
+bool ranks_before(const Candidate& a, const Candidate& b) {
+  if (a.matches != b.matches) return a.matches > b.matches;
+  if (a.mtime_ns != b.mtime_ns) return a.mtime_ns > b.mtime_ns;
+  return a.name < b.name;
+}
+
+}  // namespace
+
+void SearchIndex::Close::operator()(sqlite3* db) const {
+  sqlite3_close_v2(db);
+}
+
+IndexResult<SearchIndex> SearchIndex::open(const std::filesystem::path& file) {
+  sqlite3* db = nullptr;
+  const int opened = sqlite3_open_v2(
+      file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  SearchIndex index(db);
+  if (opened != SQLITE_OK) return std::unexpected(error_of(db, "cannot open the search index"));
+  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  const auto found_version = schema_version(db);
+  if (!found_version) return std::unexpected(found_version.error());
+  if (*found_version != 0 && *found_version != kSchemaVersion) {
+    return std::unexpected(IndexError{"the search index has an unknown layout", true});
+  }
+  for (const char* sql : {kPageSize, "PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL",
+                          kMemoryMap, kSchema, "PRAGMA user_version=1"}) {
+    if (auto done = index.execute(sql); !done) {
+      return std::unexpected(IndexError{done.error().message, true});
+    }
+  }
+  return index;
+}
+
+IndexResult<void> SearchIndex::execute(const char* sql) {
+  if (sqlite3_exec(db_.get(), sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
+    return std::unexpected(error_of(db_.get(), "search index"));
+  }
+  return {};
+}
+
+IndexResult<void> SearchIndex::begin() {
+  return execute("BEGIN IMMEDIATE");
+}
+
+IndexResult<void> SearchIndex::commit() {
+  return execute("COMMIT");
+}
+
+IndexResult<void> SearchIndex::put(const IndexedSpace& space) {
+  if (auto removed = remove(space.name); !removed) return removed;
+  const std::string folded = fold_case(space.text);
+  Statement insert(db_.get(),
+                   "INSERT INTO spaces(name, size, mtime_ns, folded, text) VALUES(?, ?, ?, ?, ?)");
+  insert.bind(1, space.name);
+  insert.bind(2, static_cast<std::int64_t>(space.stamp.size));
+  insert.bind(3, space.stamp.mtime_ns);
+  insert.bind(4, folded);
+  insert.bind(5, space.text);
+  if (auto done = run_to_end(db_.get(), insert, "cannot index a space"); !done) return done;
+  Statement index(db_.get(), "INSERT INTO space_trigrams(rowid, folded) VALUES(?, ?)");
+  index.bind(1, sqlite3_last_insert_rowid(db_.get()));
+  index.bind(2, folded);
+  return run_to_end(db_.get(), index, "cannot index a space");
+}
+
+IndexResult<void> SearchIndex::remove(std::string_view name) {
+  Statement find(db_.get(), "SELECT id, folded FROM spaces WHERE name = ?");
+  find.bind(1, name);
+  const int found = find.ok() ? find.step() : SQLITE_ERROR;
+  if (found == SQLITE_DONE) return {};
+  if (found != SQLITE_ROW) return std::unexpected(error_of(db_.get(), "cannot find a space"));
+  const std::int64_t id = find.integer(0);
+  // The index of an external-content table forgets a row only when given its old text.
+  Statement forget(db_.get(),
+                   "INSERT INTO space_trigrams(space_trigrams, rowid, folded) "
+                   "VALUES('delete', ?, ?)");
+  forget.bind(1, id);
+  forget.bind(2, find.text(1));
+  if (auto done = run_to_end(db_.get(), forget, "cannot remove a space"); !done) return done;
+  Statement erase(db_.get(), "DELETE FROM spaces WHERE id = ?");
+  erase.bind(1, id);
+  return run_to_end(db_.get(), erase, "cannot remove a space");
+}
+
+IndexResult<void> SearchIndex::rename(std::string_view from, std::string_view to) {
+  if (auto removed = remove(to); !removed) return removed;
+  Statement update(db_.get(), "UPDATE spaces SET name = ? WHERE name = ?");
+  update.bind(1, to);
+  update.bind(2, from);
+  return run_to_end(db_.get(), update, "cannot rename a space");
+}
+
+IndexResult<std::unordered_map<std::string, FileStamp>> SearchIndex::stamps() {
+  Statement select(db_.get(), "SELECT name, size, mtime_ns FROM spaces");
+  std::unordered_map<std::string, FileStamp> stamps;
+  int step = select.ok() ? select.step() : SQLITE_ERROR;
+  for (; step == SQLITE_ROW; step = select.step()) {
+    stamps.emplace(select.text(0),
+                   FileStamp{static_cast<std::uint64_t>(select.integer(1)), select.integer(2)});
+  }
+  if (step != SQLITE_DONE) return std::unexpected(error_of(db_.get(), "cannot list the index"));
+  return stamps;
+}
+
+IndexResult<SearchHits> SearchIndex::search(std::string_view query, std::size_t limit) {
+  if (is_blank(query)) return SearchHits{};
+  const std::string needle = fold_case(to_valid_utf8(query));
+  // Queries shorter than a trigram, or made of NULs, read every space.
+  const std::string match = count_code_points(needle) >= 3 ? trigram_query(needle) : "";
+  const bool narrowed = !match.empty();
+  Statement select(db_.get(), narrowed
+                                  ? "SELECT s.id, s.name, s.mtime_ns, s.folded FROM space_trigrams "
+                                    "JOIN spaces s ON s.id = space_trigrams.rowid "
+                                    "WHERE space_trigrams MATCH ?"
+                                  : "SELECT id, name, mtime_ns, folded FROM spaces");
+  if (narrowed) select.bind(1, match);
+
+  std::vector<Candidate> found;
+  int step = select.ok() ? select.step() : SQLITE_ERROR;
+  for (; step == SQLITE_ROW; step = select.step()) {
+    const std::size_t matches = count_matches(select.text(3), needle);
+    if (matches > 0) {
+      found.push_back({select.integer(0), std::string(select.text(1)), select.integer(2), matches});
+    }
+  }
+  if (step != SQLITE_DONE) return std::unexpected(error_of(db_.get(), "cannot search the index"));
+
+  SearchHits hits{.spaces = {}, .matching_spaces = found.size()};
+  const auto shown = std::min(limit, found.size());
+  std::partial_sort(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(shown), found.end(),
+                    ranks_before);
+  Statement texts(db_.get(), "SELECT text, folded FROM spaces WHERE id = ?");
+  for (std::size_t i = 0; i < shown; ++i) {
+    texts.reset();
+    texts.bind(1, found[i].id);
+    if (texts.step() != SQLITE_ROW) {
+      return std::unexpected(error_of(db_.get(), "cannot read a space's text"));
+    }
+    hits.spaces.push_back(
+        {.name = std::move(found[i].name),
+         .mtime_ms = found[i].mtime_ns / 1'000'000,
+         .matches = found[i].matches,
+         .snippet = snippet_around_first_match(texts.text(0), texts.text(1), needle)});
+  }
+  return hits;
+}
+
+}  // namespace vellumar

@@ -1,0 +1,53 @@
+#include "services/space_text.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "support/case_fold.hpp"
+
+namespace vellumar {
+namespace {
+
+using nlohmann::json;
+
+void end_line(std::string& out) {
+  if (!out.empty() && out.back() != '\n') out += '\n';
+}
+
+void append_node_text(const json& node, std::string& out) {
+  if (!node.is_object()) return;
+  const auto type = node.find("type");
+  const bool typed = type != node.end() && type->is_string();
+  if (typed && *type == "text") {
+    const auto text = node.find("text");
+    if (text != node.end() && text->is_string()) out += text->get_ref<const std::string&>();
+    return;
+  }
+  if (typed && *type == "hardBreak") {
+    out += '\n';
+    return;
+  }
+  const auto content = node.find("content");
+  if (content != node.end() && content->is_array()) {
+    for (const auto& child : *content) append_node_text(child, out);
+  }
+  end_line(out);
+}
+
+bool is_document(const json& value) {
+  if (!value.is_object()) return false;
+  const auto type = value.find("type");
+  return type != value.end() && *type == "doc";
+}
+
+}  // namespace
+
+std::string space_text(std::string_view file_contents) {
+  const json document = json::parse(file_contents, nullptr, false);
+  if (!is_document(document)) return to_valid_utf8(file_contents);
+  std::string text;
+  append_node_text(document, text);
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
+}
+
+}  // namespace vellumar
