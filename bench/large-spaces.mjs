@@ -5,8 +5,9 @@
 // - open: from the click in the list until the editor is editable;
 // - keystroke: one transaction and forced layout in the page;
 // - save: from that keystroke until the file on disk has the new text's size;
-// - memory: proportional set size of the program and its web processes after opening, and its
-//   growth over five more edits, each saved;
+// - memory: proportional set size of the program and its web processes after opening, its growth
+//   over five more edits, each saved, and over fifteen after those (growth that levels off there
+//   is the heaps settling, growth that goes on is a leak);
 // - close: from the request to close (SIGTERM) right after a keystroke until the program has
 //   ended, and whether that keystroke is on disk.
 //
@@ -93,9 +94,13 @@ async function measureSize(megabytes) {
       return { keystroke, save };
     };
     const first = await typeAndSave();
+    const pssAfterEdits = async (count) => {
+      for (let edit = 0; edit < count; edit++) await typeAndSave();
+      return sandboxPss(sandbox);
+    };
     const pssAfterOpen = await sandboxPss(sandbox);
-    for (let edit = 0; edit < 5; edit++) await typeAndSave();
-    const pssGrowth = (await sandboxPss(sandbox)) - pssAfterOpen;
+    const pssAfterFive = await pssAfterEdits(5);
+    const pssAfterTwenty = await pssAfterEdits(15);
 
     const beforeClose = await size();
     await app.driver.executeScript(KEYSTROKE);
@@ -109,7 +114,8 @@ async function measureSize(megabytes) {
       open,
       ...first,
       pssAfterOpen,
-      pssGrowth,
+      pssGrowth: pssAfterFive - pssAfterOpen,
+      pssGrowthOverNextFifteen: pssAfterTwenty - pssAfterFive,
       close,
       closeFlushed: (await size()) > beforeClose,
     };
