@@ -6,7 +6,6 @@ import {
   bold,
   bullets,
   code,
-  doc,
   h,
   inlineCode,
   italic,
@@ -65,5 +64,6 @@ export function generateDocument(targetBytes) {
       size += JSON.stringify(block).length + 1;
     }
   }
-  return doc(...content);
+  // Built directly: a spread of this many blocks would overflow the call stack.
+  return { type: "doc", content };
 }
