@@ -39,23 +39,45 @@ export function readSelectedState(editor) {
 
 const CHANGE_EVENTS = ["update", "selectionUpdate", "transaction"];
 
+/** @param {SelectedState} a @param {SelectedState} b */
+function sameState(a, b) {
+  return Object.keys(FLAG_QUERIES).every((flag) => a[flag] === b[flag]);
+}
+
 /**
  * Reports the selected state now and after every change of the editor's
- * document or selection. Each reading is put off to a microtask so that it
- * sees the editor after the whole transaction; one that comes due after
- * `stop` reports nothing.
+ * document or selection that changes it. The reading is put off to a
+ * microtask so that it sees the editor after the whole transaction; the
+ * events of one transaction (and of several in one task) share that one
+ * reading, and a state equal to the last one reported is not reported
+ * again, so a key typed in plain text costs one reading and no re-render.
+ * A reading that comes due after `stop` reports nothing.
  * @param {Editor} editor
  * @param {(state: SelectedState) => void} onState
  * @returns {() => void} stop
  */
 export function trackSelectedState(editor, onState) {
   let stopped = false;
-  const scheduleReading = () =>
-    queueMicrotask(() => {
-      if (!stopped && !editor.isDestroyed) {
-        onState(readSelectedState(editor));
-      }
-    });
+  let isReadingDue = false;
+  /** @type {SelectedState | null} */
+  let reported = null;
+  const read = () => {
+    isReadingDue = false;
+    if (stopped || editor.isDestroyed) {
+      return;
+    }
+    const state = readSelectedState(editor);
+    if (reported === null || !sameState(state, reported)) {
+      reported = state;
+      onState(state);
+    }
+  };
+  const scheduleReading = () => {
+    if (!isReadingDue) {
+      isReadingDue = true;
+      queueMicrotask(read);
+    }
+  };
   for (const event of CHANGE_EVENTS) {
     editor.on(event, scheduleReading);
   }

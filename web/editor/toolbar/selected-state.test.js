@@ -81,7 +81,7 @@ describe("trackSelectedState", () => {
     expect(states).toEqual([["heading1"]]);
   });
 
-  it("reports the state after each transaction", async () => {
+  it("reports once for the transactions of one task, with their end state", async () => {
     editor = createTestEditor("<p>text</p>", 2);
     const states = [];
     trackSelectedState(editor, (state) => states.push(setFlags(state)));
@@ -91,11 +91,39 @@ describe("trackSelectedState", () => {
     editor.commands.toggleHeading({ level: 3 });
     expect(states).toEqual([["paragraph"]]);
     await Promise.resolve();
-    expect(states.length).toBeGreaterThan(2);
-    expect(states.at(-1)).toEqual(["bold", "heading3"]);
-    expect(new Set(states.slice(1).map(String))).toEqual(
-      new Set(["bold,heading3"]),
-    );
+    expect(states).toEqual([["paragraph"], ["bold", "heading3"]]);
+  });
+
+  it.each([
+    [
+      "typing in plain text reports nothing",
+      (e) => e.commands.insertContent("more"),
+      [],
+    ],
+    [
+      "moving the caret within plain text reports nothing",
+      (e) => e.commands.setTextSelection(4),
+      [],
+    ],
+    [
+      "moving the caret into bold text reports the new state",
+      (e) => e.commands.setTextSelection(9),
+      [["bold", "paragraph"]],
+    ],
+    [
+      "turning the paragraph into a heading reports the new state",
+      (e) => e.commands.toggleHeading({ level: 1 }),
+      [["heading1"]],
+    ],
+  ])("after the first report, %s", async (_, change, expected) => {
+    editor = createTestEditor("<p>plain <strong>bold</strong></p>", 2);
+    const states = [];
+    trackSelectedState(editor, (state) => states.push(setFlags(state)));
+    await Promise.resolve();
+    states.length = 0;
+    change(editor);
+    await Promise.resolve();
+    expect(states).toEqual(expected);
   });
 
   it("reports nothing once stopped, also for changes already made", async () => {
