@@ -11,6 +11,7 @@ import {
   waitForPath,
   placeSpaces,
 } from "./support/app.js";
+import { waitForEditorFocus } from "./support/space-page.js";
 
 const paragraph = (content) => ({
   type: "paragraph",
@@ -38,6 +39,7 @@ const SPACES = {
   Links: documentText(paragraph([text("visit here")])),
   Copy: COPY_DOCUMENT,
   Menu: documentText(paragraph([text("menu space")])),
+  Keys: documentText(paragraph([text("plain "), text("bold", ["bold"])])),
 };
 
 const TOOLBAR = [
@@ -287,6 +289,56 @@ describe("the formatting toolbar and the space menu", () => {
       selected: ["rgb(161, 161, 161)", "rgb(0, 0, 0)"],
       plain: ["rgb(0, 0, 0)", "rgb(161, 161, 161)"],
     });
+  });
+
+  test("the toolbar follows the caret and the formats given with the keyboard", async () => {
+    await openSpace("Keys");
+    await waitForEditorFocus(app.driver);
+    const headingChord = (driver) =>
+      driver
+        .actions()
+        .keyDown(Key.CONTROL)
+        .keyDown(Key.ALT)
+        .sendKeys("1")
+        .keyUp(Key.ALT)
+        .keyUp(Key.CONTROL)
+        .perform();
+    const typeKeys =
+      (...keys) =>
+      (driver) =>
+        driver
+          .actions()
+          .sendKeys(...keys)
+          .perform();
+    // Each step: the keys, the markup they give and the buttons then shown selected.
+    const steps = [
+      [() => {}, "<p>plain <strong>bold</strong></p>", ["Paragraph", "Bold"]],
+      [
+        typeKeys("er"),
+        "<p>plain <strong>bolder</strong></p>",
+        ["Paragraph", "Bold"],
+      ],
+      [
+        (driver) => pressChord(driver, Key.CONTROL, "b"),
+        "<p>plain <strong>bolder</strong></p>",
+        ["Paragraph"],
+      ],
+      [typeKeys(" x"), "<p>plain <strong>bolder</strong> x</p>", ["Paragraph"]],
+      [headingChord, "<h1>plain <strong>bolder</strong> x</h1>", ["Heading 1"]],
+      [
+        (driver) => pressChord(driver, Key.CONTROL, "b"),
+        "<h1>plain <strong>bolder</strong> x</h1>",
+        ["Heading 1", "Bold"],
+      ],
+    ];
+    for (const [press, html, selected] of steps) {
+      await press(app.driver);
+      await eventually(async () => {
+        const state = await readEditor(app.driver);
+        assert.equal(state.html, html);
+        assert.deepEqual(state.selected, selected, html);
+      });
+    }
   });
 
   test("the link button asks for an address and takes only web, mail and phone addresses", async () => {
