@@ -71,7 +71,9 @@ const MEASURE_AUTOSAVE = `
     return measured;
   };
 
-  const isWriteMessage = (text) => text.slice(0, 64).includes('"write_text_file"');
+  // A message is a list of strings, the JSON header first; the header alone is a string.
+  const isWriteMessage = (message) =>
+    [message].flat()[0].slice(0, 64).includes('"write_text_file"');
   const saves = [];
   let serialising = null;
   // Called once when the next save starts, in the middle of it.

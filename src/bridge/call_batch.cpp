@@ -1,10 +1,14 @@
 #include "bridge/call_batch.hpp"
 
+#include <cstdint>
 #include <exception>
 #include <nlohmann/json.hpp>
+#include <utility>
 #include <vector>
 
 #include "support/bounded_json.hpp"
+#include "support/error_text.hpp"
+#include "support/utf8.hpp"
 
 namespace vellumar {
 
@@ -68,49 +72,125 @@ Result<std::vector<std::string_view>> split_list(std::string_view message) {
   return not_a_list();
 }
 
-Result<Request> read_request(std::string_view text) {
+// The texts beside a message's header, each taken by at most one argument.
+class TextsBeside {
+ public:
+  explicit TextsBeside(std::vector<std::string> texts)
+      : texts_(std::move(texts)), taken_(texts_.size(), false) {}
+
+  // The text that `claim` (`{"index": i, "length": n}`) names, once it checks out.
+  Result<std::string> take(const json& claim) {
+    const auto index = claim.find("index");
+    const auto length = claim.find("length");
+    if (index == claim.end() || !index->is_number_unsigned() || length == claim.end() ||
+        !length->is_number_unsigned()) {
+      return fail("invalid message: a text is named without its index and length");
+    }
+    const auto position = index->get<std::uint64_t>();
+    const std::string at = "the text at position " + std::to_string(position);
+    if (position == 0 || position > texts_.size()) {
+      return fail("invalid message: there is no text at position " + std::to_string(position));
+    }
+    if (taken_[position - 1]) return fail("invalid message: " + at + " is named twice");
+    taken_[position - 1] = true;
+    std::string& text = texts_[position - 1];
+    const auto units = count_utf16_units(text);
+    if (units != length->get<std::uint64_t>()) {
+      return fail("invalid message: " + at + " is " + std::to_string(units) +
+                  " UTF-16 code units long, not " + length->dump());
+    }
+    return std::move(text);
+  }
+
+ private:
+  std::vector<std::string> texts_;
+  std::vector<bool> taken_;
+};
+
+// Moves into `args` the arguments that `named` says travel beside the header.
+Result<void> add_texts_beside(json& args, const json& named, TextsBeside& texts) {
+  if (!named.is_object()) return fail("invalid message: 'texts' is not a JSON object");
+  for (const auto& [name, claim] : named.items()) {
+    if (args.contains(name)) {
+      return fail("invalid message: argument " + in_quotes(name) + " is given twice");
+    }
+    auto text = texts.take(claim);
+    if (!text) return fail(text.error());
+    args[name] = std::move(*text);
+  }
+  return {};
+}
+
+Result<Request> read_request(std::string_view text, TextsBeside& texts) {
   auto parsed = parse_bounded_json(text);
   if (!parsed) return fail("invalid message: " + parsed.error());
   json& request = *parsed;
   if (!request.is_object()) return fail("invalid message: not a JSON object");
   const auto op = request.find("op");
   if (op == request.end() || !op->is_string()) return fail("invalid message: no string 'op'");
+  Request read{op->get<std::string>(), json::object()};
   const auto args = request.find("args");
-  if (args == request.end()) return Request{op->get<std::string>(), json::object()};
-  if (!args->is_object()) return fail("invalid message: 'args' is not a JSON object");
-  return Request{op->get<std::string>(), std::move(*args)};
+  if (args != request.end()) {
+    if (!args->is_object()) return fail("invalid message: 'args' is not a JSON object");
+    read.args = std::move(*args);
+  }
+  const auto named = request.find("texts");
+  if (named != request.end()) {
+    const auto added = add_texts_beside(read.args, *named, texts);
+    if (!added) return fail(added.error());
+  }
+  return read;
 }
 
-// One call's answer as JSON text: the value's text, or an error.
-Result<std::string> answer_call(const Dispatcher& dispatcher, std::string_view text) {
-  const auto request = read_request(text);
+// One call's entry in the answer's header. A long string value goes beside the header, into
+// `answer_texts`.
+Result<std::string> answer_call(const Dispatcher& dispatcher, std::string_view text,
+                                TextsBeside& texts, std::vector<std::string>& answer_texts) {
+  const auto request = read_request(text, texts);
   if (!request) return fail(request.error());
-  const auto result = dispatcher.call(request->op, request->args);
+  auto result = dispatcher.call(request->op, request->args);
   if (!result) return fail(result.error());
+  const auto cannot_encode = [&](const std::string& reason) {
+    return fail(request->op + ": cannot encode the answer: " + reason);
+  };
+  if (result->is_string() && result->get_ref<const std::string&>().size() >= kLongTextBytes) {
+    auto& value = result->get_ref<std::string&>();
+    if (!is_valid_utf8(value)) return cannot_encode("not UTF-8 text");
+    answer_texts.push_back(std::move(value));
+    return R"({"text":)" + std::to_string(answer_texts.size()) + "}";
+  }
   try {
-    return result->dump();
+    return R"({"value":)" + result->dump() + "}";
   } catch (const std::exception& error) {
-    return fail(request->op + ": cannot encode the answer: " + error.what());
+    return cannot_encode(error.what());
   }
 }
 
-std::string outcome_text(const Result<std::string>& answer) {
-  if (answer) return R"({"value":)" + *answer + "}";
-  return json{{"error", answer.error()}}.dump(-1, ' ', false, json::error_handler_t::replace);
+std::string error_entry(const std::string& error) {
+  return json{{"error", error}}.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+std::size_t size_of(const BridgeMessage& message) {
+  std::size_t size = message.header.size();
+  for (const auto& text : message.texts) size += text.size();
+  return size;
 }
 
 }  // namespace
 
-Result<std::string> answer_batch(const Dispatcher& dispatcher, std::string_view message) {
-  if (message.size() > kMaxMessageBytes) return fail("invalid message: larger than 256 MiB");
-  const auto calls = split_list(message);
+Result<BridgeMessage> answer_batch(const Dispatcher& dispatcher, BridgeMessage message) {
+  if (size_of(message) > kMaxMessageBytes) return fail("invalid message: larger than 256 MiB");
+  const auto calls = split_list(message.header);
   if (!calls) return fail(calls.error());
-  std::string answers = "[";
+  TextsBeside texts(std::move(message.texts));
+  BridgeMessage answer{.header = "[", .texts = {}};
   for (const auto call : *calls) {
-    if (answers.size() > 1) answers += ',';
-    answers += outcome_text(answer_call(dispatcher, call));
+    if (answer.header.size() > 1) answer.header += ',';
+    const auto entry = answer_call(dispatcher, call, texts, answer.texts);
+    answer.header += entry ? *entry : error_entry(entry.error());
   }
-  return answers + "]";
+  answer.header += ']';
+  return answer;
 }
 
 }  // namespace vellumar

@@ -2,23 +2,40 @@
 
 #include <cstddef>
 #include <string>
-#include <string_view>
+#include <vector>
 
 #include "services/dispatcher.hpp"
 #include "services/result.hpp"
 
 namespace vellumar {
 
-// The largest bridge message: room for a space of over 100 MB written as one JSON string, whose
-// escapes may double it.
+// The largest bridge message, its header and texts together: room for a space of over 100 MB.
 inline constexpr std::size_t kMaxMessageBytes = std::size_t{256} * 1024 * 1024;
 
-// Answers one bridge message: a JSON list of calls `{"op": ..., "args": {...}}`, answered in
-// order with a JSON list holding `{"value": ...}` or `{"error": "..."}` for each. The pages send
-// the calls made together in one message, so a burst of calls costs one round trip between the
-// processes. Each call is read and answered on its own: a malformed call (bad JSON, a string
-// that is not Unicode, nesting deeper than kMaxJsonDepth) fails alone. The message fails as a
-// whole only when it is not a list or is larger than kMaxMessageBytes.
-Result<std::string> answer_batch(const Dispatcher& dispatcher, std::string_view message);
+// A string answer at least this long travels beside the answer's header.
+inline constexpr std::size_t kLongTextBytes = 1024;
+
+// A bridge message, or its answer, as a list of texts: first the header, a JSON list, then the
+// long texts that travel beside it unescaped. The header names each text by its position in the
+// whole list, so texts[0] is position 1.
+struct BridgeMessage {
+  std::string header;
+  std::vector<std::string> texts;
+};
+
+// Answers one bridge message. Its header is a JSON list of calls
+// `{"op": ..., "args": {...}, "texts": {name: {"index": i, "length": n}}}`, where `texts`, when
+// present, names the string arguments that travel beside the header: the text at position i,
+// n UTF-16 code units long as the page counted it. A text of another length is refused (the
+// conversion to UTF-8 cuts a text at an unpaired surrogate), and so is one that a second
+// argument claims. The answer's header lists, in order, `{"value": ...}`, `{"text": i}` for a
+// long string value sent beside it at position i, or `{"error": "..."}` for each call.
+//
+// The pages send the calls made together in one message, so a burst of calls costs one round
+// trip between the processes. Each call is read and answered on its own: a malformed call (bad
+// JSON, a string that is not Unicode, nesting deeper than kMaxJsonDepth, a text it names wrongly)
+// fails alone. The message fails as a whole only when its header is not a list or the message is
+// larger than kMaxMessageBytes.
+Result<BridgeMessage> answer_batch(const Dispatcher& dispatcher, BridgeMessage message);
 
 }  // namespace vellumar

@@ -52,6 +52,16 @@ std::size_t count_code_points(std::string_view text) {
   return count;
 }
 
+std::size_t count_utf16_units(std::string_view text) {
+  std::size_t count = 0;
+  for (const char byte : text) {
+    const auto value = static_cast<unsigned char>(byte);
+    if (!is_continuation(value)) ++count;
+    if (value >= 0xF0) ++count;
+  }
+  return count;
+}
+
 std::size_t byte_offset_of_code_point(std::string_view text, std::size_t count) {
   std::size_t pos = 0;
   for (std::size_t seen = 0; seen < count && pos < text.size(); ++seen) {

@@ -48,6 +48,63 @@ describe("host services seen from the page", () => {
     );
   });
 
+  test("long texts are written and read back unchanged, and a broken one is refused", async () => {
+    // Each text is built in the page from its UTF-16 code units, repeated.
+    const WRITE_AND_READ = `
+      const [file, units, times, done] = arguments;
+      const contents = String.fromCharCode(...units).repeat(times);
+      const host = window.vellumarHost;
+      host.invoke("write_text_file", { path: file, baseDir: "Document", contents }).then(
+        () => host.invoke("read_text_file", { path: file, baseDir: "Document" })
+          .then((text) => done({ same: text === contents, length: text.length })),
+        (error) => done({ error: error.message }));`;
+    const units = (text) =>
+      Array.from({ length: text.length }, (_, index) => text.charCodeAt(index));
+    const cases = [
+      { description: "short", text: "short", times: 1 },
+      { description: "long", text: "plain words ", times: 200 },
+      {
+        description: "quotes, backslashes, NUL and line breaks",
+        text: '"q" \\ \0 \n\r\t',
+        times: 300,
+      },
+      { description: "astral characters", text: "Grüße 🎉 — ", times: 300 },
+    ];
+    for (const [index, { description, text, times }] of cases.entries()) {
+      const file = `Vellumar/text-${index}.txt`;
+      const answer = await app.driver.executeAsyncScript(
+        WRITE_AND_READ,
+        file,
+        units(text),
+        times,
+      );
+      assert.deepEqual(
+        answer,
+        { same: true, length: text.length * times },
+        description,
+      );
+      assert.equal(
+        await readFile(path.join(sandbox.documents, file), "utf8"),
+        text.repeat(times),
+        description,
+      );
+    }
+
+    const unpaired = await app.driver.executeAsyncScript(
+      WRITE_AND_READ,
+      "Vellumar/unpaired.txt",
+      [...units("cut "), 0xd800, ...units(" here ")],
+      200,
+    );
+    assert.match(
+      unpaired.error,
+      /^invalid message: the text at position 1 is \d+ UTF-16 code units long, not 2200$/,
+    );
+    await assert.rejects(
+      readFile(path.join(sandbox.documents, "Vellumar/unpaired.txt")),
+    );
+  });
+
   test("paths outside the allowed folders are refused and nothing is written", async () => {
     const outside = path.join(sandbox.root, "outside.txt");
     await writeFile(outside, "kept");

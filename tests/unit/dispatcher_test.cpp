@@ -35,13 +35,34 @@ class FakeDesktop : public Desktop {
   std::vector<fs::path> revealed;
 };
 
+// A message with nothing beside its header.
+BridgeMessage header_only(std::string header) {
+  return {.header = std::move(header), .texts = {}};
+}
+
+// The outcomes of an answer, each as `{"value": ...}` or `{"error": "..."}`: a value sent beside
+// the header is put in its place.
+json outcomes_of(const BridgeMessage& answer) {
+  json outcomes = json::parse(answer.header);
+  for (auto& outcome : outcomes) {
+    if (!outcome.contains("text")) continue;
+    const auto position = outcome["text"].get<std::size_t>();
+    EXPECT_TRUE(position >= 1 && position <= answer.texts.size()) << answer.header;
+    outcome = {{"value", position >= 1 && position <= answer.texts.size()
+                             ? answer.texts[position - 1]
+                             : "no such text"}};
+  }
+  return outcomes;
+}
+
 // A message holding one call, answered as the bridge answers it: the value's JSON text, or the
 // call's error (or the message's, when it is not a list of calls).
-Result<std::string> answer_one(const Dispatcher& dispatcher, const std::string& call) {
-  const auto answer = answer_batch(dispatcher, "[" + call + "]");
-  if (!answer) return answer;
-  const json outcomes = json::parse(*answer);
-  if (outcomes.size() != 1) return fail("expected one outcome in " + *answer);
+Result<std::string> answer_one(const Dispatcher& dispatcher, const std::string& call,
+                               std::vector<std::string> texts = {}) {
+  const auto answer = answer_batch(dispatcher, {.header = "[" + call + "]", .texts = texts});
+  if (!answer) return fail(answer.error());
+  const json outcomes = outcomes_of(*answer);
+  if (outcomes.size() != 1) return fail("expected one outcome in " + answer->header);
   if (outcomes[0].contains("error")) return fail(outcomes[0]["error"].get<std::string>());
   return outcomes[0]["value"].dump();
 }
@@ -268,12 +289,12 @@ TEST_F(DispatcherTest, RefusesMalformedMessages) {
 
 TEST_F(DispatcherTest, AnswersABatchOfCallsInOrder) {
   std::ofstream(documents_ / "a.json") << "text";
-  const auto answer =
-      answer_batch(*dispatcher_, R"([{"op": "read_text_file", "args": {"path": "a.json"}},)"
-                                 R"( {"op": "read_text_file", "args": {"path": "../a.json"}},)"
-                                 R"( {"op": "exists", "args": {"path": "a.json"}}, 7])");
+  const auto answer = answer_batch(
+      *dispatcher_, header_only(R"([{"op": "read_text_file", "args": {"path": "a.json"}},)"
+                                R"( {"op": "read_text_file", "args": {"path": "../a.json"}},)"
+                                R"( {"op": "exists", "args": {"path": "a.json"}}, 7])"));
   ASSERT_TRUE(answer.has_value()) << answer.error();
-  const json outcomes = json::parse(*answer);
+  const json outcomes = outcomes_of(*answer);
   ASSERT_EQ(outcomes.size(), 4u);
   EXPECT_EQ(outcomes[0], (json{{"value", "text"}}));
   EXPECT_TRUE(outcomes[1]["error"].get<std::string>().starts_with("read_text_file: "));
@@ -281,9 +302,12 @@ TEST_F(DispatcherTest, AnswersABatchOfCallsInOrder) {
   EXPECT_EQ(outcomes[3]["error"], "invalid message: not a JSON object");
 
   for (const std::string malformed : {"not json", R"({"op": "exists"})"}) {
-    EXPECT_FALSE(answer_batch(*dispatcher_, malformed).has_value()) << malformed;
+    EXPECT_FALSE(answer_batch(*dispatcher_, header_only(malformed)).has_value()) << malformed;
   }
-  EXPECT_EQ(answer_batch(*dispatcher_, "[]"), "[]");
+  const auto empty = answer_batch(*dispatcher_, header_only("[]"));
+  ASSERT_TRUE(empty.has_value()) << empty.error();
+  EXPECT_EQ(empty->header, "[]");
+  EXPECT_TRUE(empty->texts.empty());
 }
 
 // `levels` lists inside each other.
@@ -312,9 +336,10 @@ TEST_F(DispatcherTest, RefusesCallsNestedDeeperThanTheLimitAndAnswersTheRest) {
   };
   for (const auto& [description, call, accepted] : cases) {
     SCOPED_TRACE(description);
-    const auto answer = answer_batch(*dispatcher_, "[" + call + R"(, {"op": "exists"}])");
+    const auto answer =
+        answer_batch(*dispatcher_, header_only("[" + call + R"(, {"op": "exists"}])"));
     ASSERT_TRUE(answer.has_value()) << answer.error();
-    const json outcomes = json::parse(*answer);
+    const json outcomes = outcomes_of(*answer);
     ASSERT_EQ(outcomes.size(), 2u);
     if (accepted) {
       EXPECT_EQ(outcomes[0], (json{{"value", nullptr}}));
@@ -328,8 +353,10 @@ TEST_F(DispatcherTest, RefusesCallsNestedDeeperThanTheLimitAndAnswersTheRest) {
 }
 
 TEST_F(DispatcherTest, RefusesAMessageLargerThanTheLimit) {
-  const std::string message = "[" + std::string(kMaxMessageBytes, ' ') + "]";
-  const auto answer = answer_batch(*dispatcher_, message);
+  const auto answer = answer_batch(
+      *dispatcher_,
+      {.header = "[" + std::string(kMaxMessageBytes / 2, ' ') + "]",
+       .texts = {std::string(kMaxMessageBytes / 4, 'x'), std::string(kMaxMessageBytes / 4, 'y')}});
   ASSERT_FALSE(answer.has_value());
   EXPECT_EQ(answer.error(), "invalid message: larger than 256 MiB");
 }
@@ -352,10 +379,10 @@ TEST_F(DispatcherTest, AnswersEachCallOfABatchOnItsOwn) {
   };
   std::string message = "[";
   for (const auto& [call, outcome] : calls) message += (message.size() > 1 ? ",\n" : "") + call;
-  const auto answer = answer_batch(*dispatcher_, message + "]");
+  const auto answer = answer_batch(*dispatcher_, header_only(message + "]"));
   ASSERT_TRUE(answer.has_value()) << answer.error();
-  const json outcomes = json::parse(*answer);
-  ASSERT_EQ(outcomes.size(), std::size(calls)) << *answer;
+  const json outcomes = outcomes_of(*answer);
+  ASSERT_EQ(outcomes.size(), std::size(calls)) << answer->header;
   for (std::size_t i = 0; i < std::size(calls); ++i) {
     const auto& outcome = outcomes[i];
     if (outcome.contains("value")) {
@@ -370,13 +397,156 @@ TEST_F(DispatcherTest, AnswersEachCallOfABatchOnItsOwn) {
   EXPECT_FALSE(fs::exists(documents_ / "b.json"));
 }
 
+// A call of write_text_file to `file` whose contents travel beside the header as `claim` names it.
+std::string write_beside(const std::string& file, const std::string& claim) {
+  return R"({"op": "write_text_file", "args": {"path": ")" + file + R"("}, "texts": )" + claim +
+         "}";
+}
+
+struct TextBeside {
+  std::string description;
+  std::string call;
+  std::vector<std::string> texts;
+  std::string written;  // the file's bytes, or the start of the call's error
+  bool accepted;
+};
+
+TEST_F(DispatcherTest, TakesLongArgumentsFromBesideTheHeader) {
+  const std::string quotes_and_nul("a\0\"\\b\n", 6);
+  const TextBeside cases[] = {
+      {"a plain text",
+       write_beside("a.json", R"({"contents": {"index": 1, "length": 5}})"),
+       {"plain"},
+       "plain",
+       true},
+      {"an empty text",
+       write_beside("a.json", R"({"contents": {"index": 1, "length": 0}})"),
+       {""},
+       "",
+       true},
+      {"NUL, quotes, backslashes and a line break, unescaped",
+       write_beside("a.json", R"({"contents": {"index": 1, "length": 6}})"),
+       {quotes_and_nul},
+       quotes_and_nul,
+       true},
+      {"astral characters count two units each",
+       write_beside("a.json", R"({"contents": {"index": 1, "length": 10}})"),
+       {"Welcome \xf0\x9f\x8e\x89"},
+       "Welcome \xf0\x9f\x8e\x89",
+       true},
+      {"the second of two texts",
+       write_beside("a.json", R"({"contents": {"index": 2, "length": 3}})"),
+       {"one", "two"},
+       "two",
+       true},
+      {"a text cut short at an unpaired surrogate",
+       write_beside("a.json", R"({"contents": {"index": 1, "length": 3}})"),
+       {"a"},
+       "invalid message: the text at position 1 is 1 UTF-16 code units long, not 3",
+       false},
+      {"a text longer than announced",
+       write_beside("a.json", R"({"contents": {"index": 1, "length": 2}})"),
+       {"abc"},
+       "invalid message: the text at position 1 is 3 UTF-16 code units long, not 2",
+       false},
+      {"a position past the last text",
+       write_beside("a.json", R"({"contents": {"index": 2, "length": 1}})"),
+       {"a"},
+       "invalid message: there is no text at position 2",
+       false},
+      {"position 0, the header itself",
+       write_beside("a.json", R"({"contents": {"index": 0, "length": 1}})"),
+       {"a"},
+       "invalid message: there is no text at position 0",
+       false},
+      {"a negative length",
+       write_beside("a.json", R"({"contents": {"index": 1, "length": -1}})"),
+       {"a"},
+       "invalid message: a text is named without its index and length",
+       false},
+      {"no length",
+       write_beside("a.json", R"({"contents": {"index": 1}})"),
+       {"a"},
+       "invalid message: a text is named without its index and length",
+       false},
+      {"a position as text",
+       write_beside("a.json", R"({"contents": {"index": "1", "length": 1}})"),
+       {"a"},
+       "invalid message: a text is named without its index and length",
+       false},
+      {"texts that are not an object",
+       write_beside("a.json", "[1]"),
+       {"a"},
+       "invalid message: 'texts' is not a JSON object",
+       false},
+      {"an argument both in the header and beside it",
+       R"({"op": "write_text_file", "args": {"path": "a.json", "contents": "x"},)"
+       R"( "texts": {"contents": {"index": 1, "length": 1}}})",
+       {"a"},
+       "invalid message: argument 'contents' is given twice",
+       false},
+      {"a text that is not UTF-8",
+       write_beside("a.json", R"({"contents": {"index": 1, "length": 1}})"),
+       {"\xe9"},
+       "write_text_file: cannot write",
+       false},
+  };
+  for (const auto& [description, call, texts, written, accepted] : cases) {
+    SCOPED_TRACE(description);
+    fs::remove(documents_ / "a.json");
+    const auto answer = answer_one(*dispatcher_, call, texts);
+    if (accepted) {
+      ASSERT_TRUE(answer.has_value()) << answer.error();
+      EXPECT_EQ(bytes_of(documents_ / "a.json"), written);
+    } else {
+      ASSERT_FALSE(answer.has_value()) << *answer;
+      EXPECT_TRUE(answer.error().starts_with(written)) << answer.error();
+      EXPECT_FALSE(fs::exists(documents_ / "a.json"));
+    }
+  }
+}
+
+TEST_F(DispatcherTest, ATextBesideTheHeaderServesOneArgumentOnly) {
+  const auto answer = answer_batch(
+      *dispatcher_,
+      {.header = "[" + write_beside("a.json", R"({"contents": {"index": 1, "length": 4}})") + "," +
+                 write_beside("b.json", R"({"contents": {"index": 1, "length": 4}})") + "]",
+       .texts = {"text"}});
+  ASSERT_TRUE(answer.has_value()) << answer.error();
+  const json outcomes = outcomes_of(*answer);
+  ASSERT_EQ(outcomes.size(), 2u);
+  EXPECT_EQ(outcomes[0], (json{{"value", nullptr}}));
+  EXPECT_EQ(outcomes[1]["error"], "invalid message: the text at position 1 is named twice");
+  EXPECT_EQ(bytes_of(documents_ / "a.json"), "text");
+  EXPECT_FALSE(fs::exists(documents_ / "b.json"));
+}
+
+TEST_F(DispatcherTest, SendsLongStringAnswersBesideTheHeader) {
+  const std::string long_text =
+      "\"quoted\" \\ " + std::string(kLongTextBytes, 'x') + "\xf0\x9f\x8e\x89";
+  std::ofstream(documents_ / "long.json") << long_text;
+  std::ofstream(documents_ / "short.json") << "short";
+  const auto answer = answer_batch(
+      *dispatcher_, header_only(R"([{"op": "read_text_file", "args": {"path": "short.json"}},)"
+                                R"( {"op": "read_text_file", "args": {"path": "long.json"}},)"
+                                R"( {"op": "exists", "args": {"path": "long.json"}}])"));
+  ASSERT_TRUE(answer.has_value()) << answer.error();
+  EXPECT_EQ(json::parse(answer->header),
+            json::parse(R"([{"value": "short"}, {"text": 1}, {"value": true}])"));
+  EXPECT_EQ(answer->texts, std::vector<std::string>{long_text});
+}
+
 TEST_F(DispatcherTest, AnAnswerThatCannotBeEncodedIsAnError) {
-  const PathScope scope(root_ / "Docs\xe9", app_data_);
-  const Dispatcher dispatcher(scope, *store_, desktop_, search_);
-  const auto answer =
-      answer_one(dispatcher, R"({"op": "resolve_directory", "args": {"directory": "Document"}})");
-  ASSERT_FALSE(answer.has_value());
-  EXPECT_TRUE(answer.error().starts_with("resolve_directory: ")) << answer.error();
+  for (const std::string folder :
+       {std::string("Docs\xe9"), std::string(kLongTextBytes, 'd') + "\xe9"}) {
+    const PathScope scope(root_ / folder, app_data_);
+    const Dispatcher dispatcher(scope, *store_, desktop_, search_);
+    const auto answer =
+        answer_one(dispatcher, R"({"op": "resolve_directory", "args": {"directory": "Document"}})");
+    ASSERT_FALSE(answer.has_value()) << *answer;
+    EXPECT_TRUE(answer.error().starts_with("resolve_directory: cannot encode the answer: "))
+        << answer.error();
+  }
 }
 
 TEST_F(DispatcherTest, OpensOnlyWebMailAndPhoneAddresses) {

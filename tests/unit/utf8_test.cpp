@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 namespace vellumar {
 namespace {
@@ -32,6 +33,23 @@ TEST(Utf8, RefusesMalformedSequences) {
         "\xf4\x90\x80\x80",  // above U+10FFFF
         "\xf5\x80\x80\x80", "\xf8\x88\x80\x80\x80", "\xfe", "\xff", "caf\xe9"}) {
     EXPECT_FALSE(is_valid_utf8(text)) << testing::PrintToString(text);
+  }
+}
+
+TEST(Utf8, CountsUtf16CodeUnits) {
+  const std::pair<std::string, std::size_t> cases[] = {
+      {"", 0},
+      {"plain", 5},
+      {std::string("a\0b", 3), 3},
+      {"caf\xc3\xa9", 4},       // two bytes, one unit
+      {"\xe2\x80\x94", 1},      // three bytes, one unit
+      {"\xef\xbf\xbf", 1},      // the last code point of one unit
+      {"\xf0\x90\x80\x80", 2},  // the first of two units
+      {"Welcome \xf0\x9f\x8e\x89!", 11},
+      {"\xf4\x8f\xbf\xbf\xf0\x9f\x8e\x89", 4},
+  };
+  for (const auto& [text, units] : cases) {
+    EXPECT_EQ(count_utf16_units(text), units) << testing::PrintToString(text);
   }
 }
 

@@ -8,9 +8,11 @@
 namespace vellumar::gtk {
 
 // Answers the pages' `host` script messages with the dispatcher. Calls run on worker threads
-// and may overlap; replies are sent from the main loop. Messages and answers travel as JSON text:
-// WebKit carries a string across processes far faster than the object it would stand for. Only the
-// given view, while it shows a page of the private origin, is answered.
+// and may overlap; replies are sent from the main loop. Messages and answers travel as lists of
+// strings, a JSON header and the long texts beside it (see call_batch.hpp): WebKit carries strings
+// across processes far faster than the objects they would stand for, and a long text crosses
+// without being escaped into JSON and parsed back. Only the given view, while it shows a page of
+// the private origin, is answered.
 class Bridge {
  public:
   Bridge(WebKitUserContentManager* content, WebKitWebView* view, const Dispatcher& dispatcher);
