@@ -44,20 +44,41 @@ function scrollStack(element) {
   return stack;
 }
 
+// The top-level element reaching over `top`, by its index, in case the
+// anchor inside it is drawn again by an update that leaves the document as
+// it was.
+function blockOver(root, top) {
+  const { children } = root;
+  const index = firstIndexWhere(
+    children,
+    (child) => child.getBoundingClientRect().bottom > top - ANCHOR_TOLERANCE_PX,
+  );
+  return index < children.length
+    ? { index, top: children[index].getBoundingClientRect().top }
+    : null;
+}
+
 function storeScrollPosition(view) {
   const viewportTop = Math.max(0, view.dom.getBoundingClientRect().top);
   const anchor = findScrollAnchor(view.dom, viewportTop);
   return {
     anchor,
     anchorTop: anchor?.getBoundingClientRect().top,
+    block: blockOver(view.dom, viewportTop),
     stack: scrollStack(view.dom),
   };
 }
 
-function restoreScrollPosition({ anchor, anchorTop, stack }) {
-  const shift = anchor?.isConnected
-    ? anchor.getBoundingClientRect().top - anchorTop
-    : 0;
+function anchorShift(view, { anchor, anchorTop, block }, docChanged) {
+  if (anchor?.isConnected)
+    return anchor.getBoundingClientRect().top - anchorTop;
+  const element = block && !docChanged && view.dom.children[block.index];
+  return element ? element.getBoundingClientRect().top - block.top : 0;
+}
+
+function restoreScrollPosition(view, stored, docChanged) {
+  const { stack } = stored;
+  const shift = anchorShift(view, stored, docChanged);
   for (const { node, top, left } of stack) {
     if (node.scrollTop !== top + shift) node.scrollTop = top + shift;
     if (node.scrollLeft !== left) node.scrollLeft = left;
@@ -95,8 +116,10 @@ export const ScrollAnchor = Extension.create({
       if (nextState.scrollToSelection > view.state.scrollToSelection) return;
       stored = storeScrollPosition(view);
     });
-    editor.on("transaction", () => {
-      if (stored) restoreScrollPosition(stored);
+    editor.on("transaction", ({ transaction }) => {
+      if (stored) {
+        restoreScrollPosition(editor.view, stored, transaction.docChanged);
+      }
       stored = null;
     });
   },

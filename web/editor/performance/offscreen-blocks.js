@@ -1,0 +1,481 @@
+// Large documents: only the top-level blocks on and near the window are drawn; every other one
+// is an empty placeholder of the block's height, so opening a space and laying out the page
+// after a key cost what the window shows and not what the document holds.
+//
+// The plugin's state is the range of positions whose top-level blocks are drawn. Each state
+// marks the blocks it draws with a node decoration; a block's view compares that mark with what
+// it draws and asks to be drawn again (its `update` returns false) when they differ. The blocks
+// holding the selection's ends, the active search match and the document's first and last
+// blocks are always drawn, so that the caret, the browser's own caret keys and every scroll to
+// the selection or a match find real text. The range follows the window from the scroll and
+// resize events and after every update, and a block's height is remembered from the moment it
+// was drawn, keyed by its node, which an edit elsewhere leaves as the same object.
+import { Extension } from "@tiptap/core";
+import { DOMSerializer } from "@tiptap/pm/model";
+import { Plugin, PluginKey } from "@tiptap/pm/state";
+import { Decoration, DecorationSet } from "@tiptap/pm/view";
+import { firstIndexWhere } from "../first-index-where.js";
+import { readSearch } from "../search/in-space-search.js";
+
+/** Documents with fewer top-level blocks than this are drawn whole. */
+export const MIN_BLOCKS = 300;
+
+/** Blocks this many window heights above or below the window must be drawn. */
+const NEAR_WINDOWS = 1;
+/** When they are not, the blocks this far from the window are drawn. */
+const FAR_WINDOWS = 2;
+/** Drawn blocks this far from the window go back to placeholders. */
+const KEEP_WINDOWS = 4;
+
+export const PLACEHOLDER_CLASS = "offscreen-block";
+
+export const offscreenBlocksKey = new PluginKey("offscreenBlocks");
+
+const DRAWN = { offscreenBlock: "drawn" };
+
+/** @typedef {{ from: number, to: number }} Range */
+/** @typedef {{ active: boolean, range: Range }} OffscreenState */
+
+/** The positions where the top-level blocks of `doc` start, and where the last one ends. */
+const startsOfDocs = new WeakMap();
+function blockStarts(doc) {
+  let starts = startsOfDocs.get(doc);
+  if (!starts) {
+    starts = new Float64Array(doc.childCount + 1);
+    doc.forEach((_node, offset, index) => (starts[index] = offset));
+    starts[doc.childCount] = doc.content.size;
+    startsOfDocs.set(doc, starts);
+  }
+  return starts;
+}
+
+/** The index of the top-level block that starts at `pos`, or -1. */
+function blockIndexAt(doc, pos) {
+  const starts = blockStarts(doc);
+  const index = firstIndexWhere(starts, (start) => start >= pos);
+  return index < doc.childCount && starts[index] === pos ? index : -1;
+}
+
+/**
+ * The positions a state needs drawn whatever the window shows: the selection's ends, the
+ * active search match and the document's two ends.
+ * @param {import("@tiptap/pm/state").EditorState} state
+ */
+export function pinnedPositions(state) {
+  const { anchor, head } = state.selection;
+  const points = [0, state.doc.content.size, anchor, head];
+  const search = readSearch(state);
+  const match =
+    search && search.query !== "" && search.matches.at(search.index);
+  if (match) points.push(match.from, match.to);
+  return points;
+}
+
+/**
+ * Whether the top-level block from `start` to `end` is drawn: it overlaps `range` or holds one
+ * of `points` (a point between two blocks is held by both).
+ */
+export function isDrawnBlock(start, end, range, points) {
+  if (start < range.to && end > range.from) return true;
+  return points.some((point) => point >= start && point <= end);
+}
+
+/**
+ * The start positions of the top-level blocks a state draws with `range`, in order.
+ * @param {import("@tiptap/pm/state").EditorState} state
+ * @param {Range} range
+ */
+export function drawnBlockStarts(state, range) {
+  const points = pinnedPositions(state);
+  const starts = [];
+  state.doc.forEach((node, start) => {
+    if (isDrawnBlock(start, start + node.nodeSize, range, points)) {
+      starts.push(start);
+    }
+  });
+  return starts;
+}
+
+function decorationsOf(state, range) {
+  const { doc } = state;
+  const decorations = drawnBlockStarts(state, range).map((start) =>
+    Decoration.node(start, start + doc.nodeAt(start).nodeSize, {}, DRAWN),
+  );
+  return DecorationSet.create(doc, decorations);
+}
+
+function isMarkedDrawn(outerDeco) {
+  return outerDeco.some((decoration) => decoration.spec === DRAWN);
+}
+
+/** Block heights estimated from their text, until a block has been drawn and measured. */
+function estimateHeight(node, metrics) {
+  const { lineHeight, charsPerLine, blockGap } = metrics;
+  if (node.isTextblock) {
+    const lines = Math.max(
+      1,
+      Math.ceil(node.textContent.length / charsPerLine),
+    );
+    return lines * lineHeight + blockGap;
+  }
+  if (node.isLeaf) return lineHeight + blockGap;
+  const heights = [];
+  node.forEach((child) => heights.push(estimateHeight(child, metrics)));
+  const isRow = node.type.spec.tableRole === "row";
+  const inner = isRow
+    ? Math.max(0, ...heights)
+    : heights.reduce((sum, height) => sum + height, 0);
+  return inner + (isRow ? 0 : blockGap);
+}
+
+function readMetrics(view) {
+  const style = view ? getComputedStyle(view.dom) : {};
+  const fontSize = parseFloat(style.fontSize) || 16;
+  const lineHeight = parseFloat(style.lineHeight) || fontSize * 1.2;
+  const width = view?.dom.clientWidth || window.innerWidth;
+  return {
+    lineHeight,
+    charsPerLine: Math.max(20, Math.floor(width / (fontSize * 0.5))),
+    blockGap: fontSize,
+  };
+}
+
+/**
+ * What one editor knows about its blocks: the heights measured while they were drawn, the
+ * views of the drawn blocks and the text metrics estimates start from.
+ */
+class BlockHeights {
+  measured = new WeakMap();
+  drawnViews = new Set();
+  metrics = null;
+
+  heightOf(node, view) {
+    const height = this.measured.get(node);
+    if (height !== undefined) return height;
+    this.metrics ??= readMetrics(view);
+    return estimateHeight(node, this.metrics);
+  }
+
+  /** Measures every drawn block not measured since it last changed. */
+  measureDrawn() {
+    for (const drawn of this.drawnViews) {
+      if (this.measured.has(drawn.node) || !drawn.dom.isConnected) continue;
+      const rect = drawn.dom.getBoundingClientRect();
+      const next = drawn.dom.nextElementSibling;
+      const height = next
+        ? next.getBoundingClientRect().top - rect.top
+        : rect.height;
+      if (height > 0) this.measured.set(drawn.node, height);
+    }
+  }
+
+  forgetMeasures() {
+    this.measured = new WeakMap();
+    this.metrics = null;
+  }
+}
+
+/** The range first drawn: the blocks from the top down to the far margin below the window. */
+function initialRange(doc, heights, view) {
+  const limit = window.innerHeight * (1 + FAR_WINDOWS);
+  let reached = 0;
+  let to = 0;
+  for (let index = 0; index < doc.childCount && reached < limit; index++) {
+    const node = doc.child(index);
+    reached += heights.heightOf(node, view);
+    to += node.nodeSize;
+  }
+  return { from: 0, to };
+}
+
+function placeholderView(node, view, heights, getPos) {
+  const dom = document.createElement("div");
+  dom.className = PLACEHOLDER_CLASS;
+  dom.contentEditable = "false";
+  dom.style.height = `${heights.heightOf(node, view)}px`;
+  return {
+    dom,
+    getPos,
+    update(next, outerDeco) {
+      if (isMarkedDrawn(outerDeco)) return false;
+      if (next !== node) {
+        node = next;
+        dom.style.height = `${heights.heightOf(node, view)}px`;
+      }
+      return true;
+    },
+    ignoreMutation: () => true,
+  };
+}
+
+const FORWARDED_METHODS = [
+  "selectNode",
+  "deselectNode",
+  "setSelection",
+  "stopEvent",
+  "ignoreMutation",
+];
+
+/**
+ * The view of a drawn top-level block: the block's own view (`inner`, or the schema's
+ * rendering when it has none) that asks to be redrawn once the block is no longer marked drawn.
+ */
+function drawnBlockView(node, inner, heights, getPos) {
+  const { dom, contentDOM } =
+    inner ??
+    DOMSerializer.renderSpec(
+      document,
+      node.type.spec.toDOM(node),
+      null,
+      node.attrs,
+    );
+  const drawn = {
+    node,
+    dom,
+    contentDOM,
+    getPos,
+    update(next, outerDeco, innerDeco) {
+      if (!isMarkedDrawn(outerDeco)) return false;
+      const accepted = inner?.update
+        ? inner.update(next, outerDeco, innerDeco)
+        : (contentDOM || next.isLeaf) && next.sameMarkup(drawn.node);
+      if (accepted) drawn.node = next;
+      return Boolean(accepted);
+    },
+    destroy() {
+      heights.drawnViews.delete(drawn);
+      inner?.destroy?.();
+    },
+  };
+  for (const name of FORWARDED_METHODS) {
+    if (inner?.[name]) drawn[name] = (...args) => inner[name](...args);
+  }
+  heights.drawnViews.add(drawn);
+  return drawn;
+}
+
+/**
+ * The node view functions of an editor, extended to every block type: a top-level block is
+ * drawn as its own view or as a placeholder; every other node keeps its own view.
+ */
+function offscreenNodeViews(schema, ownViews, heights, stateOf) {
+  const views = { ...ownViews };
+  for (const type of Object.values(schema.nodes)) {
+    if (!type.isBlock || type === schema.topNodeType) continue;
+    const own = ownViews[type.name];
+    views[type.name] = (node, view, getPos, outerDeco, innerDeco) => {
+      const innerView = () =>
+        own?.(node, view, getPos, outerDeco, innerDeco) ?? null;
+      const blocks = stateOf(view);
+      if (!blocks.active) return innerView();
+      if (isMarkedDrawn(outerDeco)) {
+        return drawnBlockView(node, innerView(), heights, getPos);
+      }
+      const pos = getPos();
+      const { doc } = view.state;
+      const index = blockIndexAt(doc, pos);
+      if (index === -1 || doc.child(index) !== node) return innerView();
+      if (blocks.draws?.(pos, node)) {
+        return drawnBlockView(node, innerView(), heights, getPos);
+      }
+      return placeholderView(node, view, heights, getPos);
+    };
+  }
+  return views;
+}
+
+/** The top-level block range between window coordinates `top` and `bottom`, or null. */
+function blockRangeBetween(view, top, bottom) {
+  const elements = view.dom.children;
+  if (elements.length === 0) return null;
+  const first = firstIndexWhere(
+    elements,
+    (element) => element.getBoundingClientRect().bottom > top,
+  );
+  const last =
+    firstIndexWhere(
+      elements,
+      (element) => element.getBoundingClientRect().top >= bottom,
+    ) - 1;
+  if (first >= elements.length || last < 0 || last < first) return null;
+  const from = positionBefore(view, elements[first]);
+  const lastStart = positionBefore(view, elements[last]);
+  const lastBlock = view.state.doc.nodeAt(lastStart);
+  return { from, to: lastStart + (lastBlock?.nodeSize ?? 0) };
+}
+
+/** The position before a child element of the editor's element. */
+function positionBefore(view, element) {
+  let index = 0;
+  for (let node = element.previousSibling; node; node = node.previousSibling) {
+    index++;
+  }
+  return view.posAtDOM(view.dom, index, 1);
+}
+
+const covers = (outer, inner) =>
+  outer.from <= inner.from && outer.to >= inner.to;
+const sameRange = (a, b) => a.from === b.from && a.to === b.to;
+
+/**
+ * Brings the drawn range in step with the window: when the blocks near the window are not all
+ * drawn, or blocks far from it are, the blocks within the far margin become the range.
+ */
+function followWindow(view, heights) {
+  const blocks = offscreenBlocksKey.getState(view.state);
+  if (!blocks?.active || view.composing || view.isDestroyed) return;
+  heights.measureDrawn();
+  const height = window.innerHeight;
+  const near = blockRangeBetween(
+    view,
+    -NEAR_WINDOWS * height,
+    (1 + NEAR_WINDOWS) * height,
+  );
+  if (near === null) return;
+  const keep = blockRangeBetween(
+    view,
+    -KEEP_WINDOWS * height,
+    (1 + KEEP_WINDOWS) * height,
+  );
+  if (covers(blocks.range, near) && covers(keep, blocks.range)) return;
+  const far = blockRangeBetween(
+    view,
+    -FAR_WINDOWS * height,
+    (1 + FAR_WINDOWS) * height,
+  );
+  if (sameRange(far, blocks.range)) return;
+  view.dispatch(view.state.tr.setMeta(offscreenBlocksKey, { range: far }));
+}
+
+function windowFollower(view, heights) {
+  let frame = 0;
+  const follow = () => {
+    frame = 0;
+    followWindow(view, heights);
+  };
+  const schedule = () => {
+    if (frame === 0) frame = requestAnimationFrame(follow);
+  };
+  // A scroll is answered at once, before the page is painted at its new place.
+  const onScroll = () => followWindow(view, heights);
+  const onResize = () => {
+    heights.forgetMeasures();
+    schedule();
+  };
+  window.addEventListener("scroll", onScroll, { passive: true });
+  window.addEventListener("resize", onResize, { passive: true });
+  schedule();
+  return {
+    update: schedule,
+    destroy() {
+      window.removeEventListener("scroll", onScroll);
+      window.removeEventListener("resize", onResize);
+      cancelAnimationFrame(frame);
+    },
+  };
+}
+
+function createOffscreenBlocksPlugin(heights, initialRangeOf) {
+  const decorated = new WeakMap();
+  return new Plugin({
+    key: offscreenBlocksKey,
+    state: {
+      init(_config, { doc }) {
+        const active = doc.childCount >= MIN_BLOCKS;
+        return {
+          active,
+          range: active ? initialRangeOf(doc) : { from: 0, to: 0 },
+        };
+      },
+      apply(tr, blocks) {
+        const meta = tr.getMeta(offscreenBlocksKey);
+        if (meta) return { ...blocks, ...meta };
+        if (!tr.docChanged) return blocks;
+        return {
+          active: blocks.active || tr.doc.childCount >= MIN_BLOCKS,
+          range: {
+            from: tr.mapping.map(blocks.range.from, -1),
+            to: tr.mapping.map(blocks.range.to, 1),
+          },
+        };
+      },
+    },
+    props: {
+      decorations(state) {
+        const blocks = offscreenBlocksKey.getState(state);
+        if (!blocks.active) return DecorationSet.empty;
+        let decorations = decorated.get(state);
+        if (!decorations) {
+          decorations = decorationsOf(state, blocks.range);
+          decorated.set(state, decorations);
+        }
+        return decorations;
+      },
+    },
+    view: (view) => windowFollower(view, heights),
+  });
+}
+
+/**
+ * Draws only the top-level blocks near the window in documents of at least `MIN_BLOCKS`
+ * blocks; the others are placeholders of class `offscreen-block` with the block's height.
+ */
+export const OffscreenBlocks = Extension.create({
+  name: "offscreenBlocks",
+
+  addStorage() {
+    return { heights: new BlockHeights(), initialRanges: new WeakMap() };
+  },
+
+  onBeforeCreate() {
+    const { editor, storage } = this;
+    const { heights, initialRanges } = storage;
+    storage.initialRangeOf = (doc, view) => {
+      if (!initialRanges.has(doc)) {
+        initialRanges.set(doc, initialRange(doc, heights, view));
+      }
+      return initialRanges.get(doc);
+    };
+    // Until the plugins are installed, the editor's first view draws what the plugin's first
+    // state will draw.
+    const stateOf = (view) => {
+      const blocks = offscreenBlocksKey.getState(view.state);
+      if (blocks) return blocks;
+      const { doc } = view.state;
+      if (doc.childCount < MIN_BLOCKS) return { active: false };
+      const range = storage.initialRangeOf(doc, view);
+      const points = pinnedPositions(view.state);
+      return {
+        active: true,
+        draws: (pos, node) =>
+          isDrawnBlock(pos, pos + node.nodeSize, range, points),
+      };
+    };
+    // The editor hands its node views to the view it creates; they are extended where the
+    // editor reads them.
+    const manager = editor.extensionManager;
+    const ownViews = Object.getOwnPropertyDescriptor(
+      Object.getPrototypeOf(manager),
+      "nodeViews",
+    ).get;
+    Object.defineProperty(manager, "nodeViews", {
+      configurable: true,
+      get: () =>
+        offscreenNodeViews(
+          manager.schema,
+          ownViews.call(manager),
+          heights,
+          stateOf,
+        ),
+    });
+  },
+
+  addProseMirrorPlugins() {
+    const { heights } = this.storage;
+    return [
+      createOffscreenBlocksPlugin(heights, (doc) =>
+        this.storage.initialRangeOf(doc),
+      ),
+    ];
+  },
+});
