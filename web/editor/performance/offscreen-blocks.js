@@ -128,14 +128,33 @@ function estimateHeight(node, metrics) {
   return inner + (isRow ? 0 : blockGap);
 }
 
+// A line of ordinary text, laid out once beside the editor to learn its line height and the
+// width of its characters.
+const PROBE_TEXT =
+  "The quick brown fox jumps over the lazy dog, 1234567890. ".repeat(2);
+
+function measureProbeLine(view) {
+  const probe = document.createElement("div");
+  probe.style.cssText =
+    "position:absolute;visibility:hidden;white-space:nowrap;margin:0;padding:0";
+  probe.textContent = PROBE_TEXT;
+  view.dom.parentElement.append(probe);
+  const { width, height } = probe.getBoundingClientRect();
+  probe.remove();
+  return { charWidth: width / PROBE_TEXT.length, lineHeight: height };
+}
+
 function readMetrics(view) {
-  const style = view ? getComputedStyle(view.dom) : {};
-  const fontSize = parseFloat(style.fontSize) || 16;
-  const lineHeight = parseFloat(style.lineHeight) || fontSize * 1.2;
-  const width = view?.dom.clientWidth || window.innerWidth;
+  const connected = view?.dom.isConnected && view.dom.parentElement;
+  const fontSize = connected
+    ? parseFloat(getComputedStyle(view.dom).fontSize)
+    : 16;
+  const line = connected ? measureProbeLine(view) : {};
+  const charWidth = line.charWidth || fontSize / 2;
+  const width = (connected && view.dom.clientWidth) || window.innerWidth;
   return {
-    lineHeight,
-    charsPerLine: Math.max(20, Math.floor(width / (fontSize * 0.5))),
+    lineHeight: line.lineHeight || fontSize * 1.2,
+    charsPerLine: Math.max(20, Math.floor(width / charWidth)),
     blockGap: fontSize,
   };
 }
@@ -321,6 +340,25 @@ const sameRange = (a, b) => a.from === b.from && a.to === b.to;
  * Brings the drawn range in step with the window: when the blocks near the window are not all
  * drawn, or blocks far from it are, the blocks within the far margin become the range.
  */
+/** The first top-level element on the screen and its place, or null. */
+function firstShown(view) {
+  const { children } = view.dom;
+  const index = firstIndexWhere(
+    children,
+    (element) => element.getBoundingClientRect().bottom > 0,
+  );
+  if (index >= children.length) return null;
+  const element = children[index];
+  return { element, top: element.getBoundingClientRect().top };
+}
+
+/** Scrolls so that `shown`, as `firstShown` saw it, is back where it was. */
+function keepShown(shown) {
+  if (!shown?.element.isConnected) return;
+  const shift = shown.element.getBoundingClientRect().top - shown.top;
+  if (shift !== 0) window.scrollBy({ top: shift, behavior: "instant" });
+}
+
 function followWindow(view, heights) {
   const blocks = offscreenBlocksKey.getState(view.state);
   if (!blocks?.active || view.composing || view.isDestroyed) return;
@@ -349,18 +387,28 @@ function followWindow(view, heights) {
 
 function windowFollower(view, heights) {
   let frame = 0;
+  // What the window showed when last followed: a resize keeps it in place, as WebKit, without
+  // scroll anchoring, does not.
+  let shown = null;
   const follow = () => {
-    frame = 0;
+    if (view.isDestroyed) return;
     followWindow(view, heights);
+    if (offscreenBlocksKey.getState(view.state).active)
+      shown = firstShown(view);
   };
   const schedule = () => {
-    if (frame === 0) frame = requestAnimationFrame(follow);
+    if (frame !== 0) return;
+    frame = requestAnimationFrame(() => {
+      frame = 0;
+      follow();
+    });
   };
   // A scroll is answered at once, before the page is painted at its new place.
-  const onScroll = () => followWindow(view, heights);
+  const onScroll = () => follow();
   const onResize = () => {
+    keepShown(shown);
     heights.forgetMeasures();
-    schedule();
+    follow();
   };
   window.addEventListener("scroll", onScroll, { passive: true });
   window.addEventListener("resize", onResize, { passive: true });

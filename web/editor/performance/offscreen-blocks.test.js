@@ -23,7 +23,7 @@ const inWebKit =
     withoutOverflowAnchor(() => body(...args));
 
 const WINDOW_HEIGHT = 1000;
-const BLOCK_HEIGHT = 100;
+let BLOCK_HEIGHT = 100;
 const TALL_HEIGHT = 250;
 
 // Lays the editor's top-level elements out one below the other: a placeholder as tall as its
@@ -75,6 +75,7 @@ async function openLaidOut(content) {
 }
 
 beforeEach(() => {
+  BLOCK_HEIGHT = 100;
   document.documentElement.scrollTop = 0;
   vi.spyOn(window, "innerHeight", "get").mockReturnValue(WINDOW_HEIGHT);
 });
@@ -278,6 +279,47 @@ describe("blocks inside drawn blocks", () => {
         true,
       );
       expect(view.dom.children[TABLE].textContent).toBe("cell");
+    }),
+  );
+});
+
+describe("the text on the screen", () => {
+  const firstOnScreen = (view) =>
+    [...view.dom.children].find(
+      (element) => element.getBoundingClientRect().bottom > 0,
+    );
+
+  test(
+    "stays in place when the blocks above it are drawn",
+    inWebKit(async () => {
+      const editor = await openLaidOut(paragraphs(MIN_BLOCKS));
+      const { view } = editor;
+      document.documentElement.scrollTop +=
+        view.dom.children[150].getBoundingClientRect().top + 30;
+      const shown = firstOnScreen(view);
+      const { top } = shown.getBoundingClientRect();
+      const index = [...view.dom.children].indexOf(shown);
+      window.dispatchEvent(new Event("scroll"));
+      await nextFrame();
+      expect(isPlaceholder(view.dom.children[index - 10])).toBe(false);
+      expect(view.dom.children[index].getBoundingClientRect().top).toBeCloseTo(top);
+    }),
+  );
+
+  test(
+    "stays in place when the window is resized and the drawn blocks grow",
+    inWebKit(async () => {
+      const editor = await openLaidOut(paragraphs(MIN_BLOCKS));
+      const { view } = editor;
+      scrollTo(view, 150);
+      await nextFrame();
+      const shown = firstOnScreen(view);
+      const { top } = shown.getBoundingClientRect();
+      BLOCK_HEIGHT = 150;
+      window.dispatchEvent(new Event("resize"));
+      await nextFrame();
+      expect(shown.isConnected).toBe(true);
+      expect(shown.getBoundingClientRect().top).toBeCloseTo(top);
     }),
   );
 });
