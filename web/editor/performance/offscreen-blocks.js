@@ -26,6 +26,8 @@ const NEAR_WINDOWS = 1;
 const FAR_WINDOWS = 2;
 /** Drawn blocks this far from the window go back to placeholders. */
 const KEEP_WINDOWS = 4;
+/** The window is at rest once it has not scrolled for this long. */
+export const REST_DELAY_MS = 100;
 
 export const PLACEHOLDER_CLASS = "offscreen-block";
 
@@ -359,56 +361,86 @@ function keepShown(shown) {
   if (shift !== 0) window.scrollBy({ top: shift, behavior: "instant" });
 }
 
-function followWindow(view, heights) {
-  const blocks = offscreenBlocksKey.getState(view.state);
-  if (!blocks?.active || view.composing || view.isDestroyed) return;
-  heights.measureDrawn();
+/**
+ * The range to draw once the window is at rest: when the blocks near the window are not all
+ * drawn, or blocks far from it are, the blocks within the far margin.
+ */
+function rangeAtRest(view, range) {
   const height = window.innerHeight;
-  const near = blockRangeBetween(
-    view,
-    -NEAR_WINDOWS * height,
-    (1 + NEAR_WINDOWS) * height,
-  );
-  if (near === null) return;
-  const keep = blockRangeBetween(
-    view,
-    -KEEP_WINDOWS * height,
-    (1 + KEEP_WINDOWS) * height,
-  );
-  if (covers(blocks.range, near) && covers(keep, blocks.range)) return;
-  const far = blockRangeBetween(
-    view,
-    -FAR_WINDOWS * height,
-    (1 + FAR_WINDOWS) * height,
-  );
-  if (sameRange(far, blocks.range)) return;
-  view.dispatch(view.state.tr.setMeta(offscreenBlocksKey, { range: far }));
+  const between = (windows) =>
+    blockRangeBetween(view, -windows * height, (1 + windows) * height);
+  const near = between(NEAR_WINDOWS);
+  if (near === null) return null;
+  if (covers(range, near) && covers(between(KEEP_WINDOWS), range)) return null;
+  return between(FAR_WINDOWS);
+}
+
+/**
+ * The range to draw while the window scrolls: when a block on the screen is not drawn, the
+ * blocks from the window's top down to the far margin. Nothing above the window's top changes,
+ * so the page needs no scrolling to stay still, which would stop an animated scroll half way.
+ */
+function rangeWhileScrolling(view, range) {
+  const height = window.innerHeight;
+  const onScreen = blockRangeBetween(view, 0, height);
+  if (onScreen === null || covers(range, onScreen)) return null;
+  const below = blockRangeBetween(view, 0, (1 + FAR_WINDOWS) * height);
+  return { from: onScreen.from, to: below.to };
+}
+
+function followWindow(view, heights, rangeToDraw) {
+  if (view.composing || view.isDestroyed) return;
+  if (!offscreenBlocksKey.getState(view.state)?.active) return;
+  // A change the browser made to the page or its selection and ProseMirror has not read yet
+  // (a caret moved by Ctrl+Home, which also scrolls) is taken in first; the update below would
+  // put the old selection back.
+  view.domObserver.flush();
+  heights.measureDrawn();
+  const { range } = offscreenBlocksKey.getState(view.state);
+  const next = rangeToDraw(view, range);
+  if (next === null || sameRange(next, range)) return;
+  view.dispatch(view.state.tr.setMeta(offscreenBlocksKey, { range: next }));
 }
 
 function windowFollower(view, heights) {
   let frame = 0;
+  let restTimer = 0;
+  let lastTop = window.scrollY;
   // What the window showed when last followed: a resize keeps it in place, as WebKit, without
   // scroll anchoring, does not.
   let shown = null;
-  const follow = () => {
+  const follow = (rangeToDraw) => {
     if (view.isDestroyed) return;
-    followWindow(view, heights);
-    if (offscreenBlocksKey.getState(view.state).active)
+    followWindow(view, heights, rangeToDraw);
+    if (offscreenBlocksKey.getState(view.state).active) {
       shown = firstShown(view);
+    }
+  };
+  const atRest = () => {
+    restTimer = 0;
+    follow(rangeAtRest);
   };
   const schedule = () => {
-    if (frame !== 0) return;
+    if (frame !== 0 || restTimer !== 0) return;
     frame = requestAnimationFrame(() => {
       frame = 0;
-      follow();
+      if (restTimer === 0) follow(rangeAtRest);
     });
   };
-  // A scroll is answered at once, before the page is painted at its new place.
-  const onScroll = () => follow();
+  // A scroll is answered at once, before the page is painted at its new place, except while
+  // the window moves by more than its height at a time (an animated jump), when the blocks
+  // passed over are not worth drawing.
+  const onScroll = () => {
+    const moved = Math.abs(window.scrollY - lastTop);
+    lastTop = window.scrollY;
+    if (moved <= window.innerHeight) follow(rangeWhileScrolling);
+    clearTimeout(restTimer);
+    restTimer = setTimeout(atRest, REST_DELAY_MS);
+  };
   const onResize = () => {
     keepShown(shown);
     heights.forgetMeasures();
-    follow();
+    follow(rangeAtRest);
   };
   window.addEventListener("scroll", onScroll, { passive: true });
   window.addEventListener("resize", onResize, { passive: true });
@@ -419,6 +451,7 @@ function windowFollower(view, heights) {
       window.removeEventListener("scroll", onScroll);
       window.removeEventListener("resize", onResize);
       cancelAnimationFrame(frame);
+      clearTimeout(restTimer);
     },
   };
 }
@@ -462,6 +495,18 @@ function createOffscreenBlocksPlugin(heights, initialRangeOf) {
     },
     view: (view) => windowFollower(view, heights),
   });
+}
+
+/**
+ * How to scroll the window of `editor` by `distance` pixels when asked for `behavior`: at once
+ * for a jump of more than a few window heights over placeholders, since an animation across them
+ * would not land where it aimed (the blocks it passes change height as they are drawn), else as
+ * asked.
+ */
+export function scrollBehaviorFor(editor, distance, behavior) {
+  const blocks = offscreenBlocksKey.getState(editor.state);
+  const far = Math.abs(distance) > FAR_WINDOWS * window.innerHeight;
+  return blocks?.active && far ? "instant" : behavior;
 }
 
 /**

@@ -14,7 +14,11 @@ import {
   text,
 } from "$testing/document-json.js";
 import { withoutOverflowAnchor } from "$testing/engine-without-overflow-anchor.js";
-import { MIN_BLOCKS, PLACEHOLDER_CLASS } from "./offscreen-blocks.js";
+import {
+  MIN_BLOCKS,
+  PLACEHOLDER_CLASS,
+  REST_DELAY_MS,
+} from "./offscreen-blocks.js";
 
 // As in WebKit, which has no `overflow-anchor`: the editor keeps the page still itself.
 const inWebKit =
@@ -49,8 +53,14 @@ function layOut(view) {
   );
 }
 
+// Until the window has been at rest long enough and the next frame has come.
 const nextFrame = () =>
-  new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve)));
+  new Promise((resolve) =>
+    setTimeout(
+      () => requestAnimationFrame(() => setTimeout(resolve)),
+      REST_DELAY_MS,
+    ),
+  );
 
 function scrollTo(view, index) {
   document.documentElement.scrollTop +=
@@ -302,7 +312,9 @@ describe("the text on the screen", () => {
       window.dispatchEvent(new Event("scroll"));
       await nextFrame();
       expect(isPlaceholder(view.dom.children[index - 10])).toBe(false);
-      expect(view.dom.children[index].getBoundingClientRect().top).toBeCloseTo(top);
+      expect(view.dom.children[index].getBoundingClientRect().top).toBeCloseTo(
+        top,
+      );
     }),
   );
 

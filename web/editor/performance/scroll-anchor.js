@@ -44,18 +44,24 @@ function scrollStack(element) {
   return stack;
 }
 
-// The top-level element reaching over `top`, by its index, in case the
-// anchor inside it is drawn again by an update that leaves the document as
-// it was.
-function blockOver(root, top) {
+// The top-level elements on the screen from the one reaching over `top`, with
+// their places: when the anchor is drawn again by the update, the first of
+// them that the update kept serves instead, or else, for an update that left
+// the document as it was, the element drawn in the first one's place.
+function elementsOnScreen(root, top) {
   const { children } = root;
-  const index = firstIndexWhere(
+  const first = firstIndexWhere(
     children,
     (child) => child.getBoundingClientRect().bottom > top - ANCHOR_TOLERANCE_PX,
   );
-  return index < children.length
-    ? { index, top: children[index].getBoundingClientRect().top }
-    : null;
+  const elements = [];
+  for (let index = first; index < children.length; index++) {
+    const element = children[index];
+    const elementTop = element.getBoundingClientRect().top;
+    if (elementTop >= window.innerHeight) break;
+    elements.push({ element, index, top: elementTop });
+  }
+  return elements;
 }
 
 function storeScrollPosition(view) {
@@ -64,24 +70,30 @@ function storeScrollPosition(view) {
   return {
     anchor,
     anchorTop: anchor?.getBoundingClientRect().top,
-    block: blockOver(view.dom, viewportTop),
+    onScreen: elementsOnScreen(view.dom, viewportTop),
     stack: scrollStack(view.dom),
   };
 }
 
-function anchorShift(view, { anchor, anchorTop, block }, docChanged) {
-  if (anchor?.isConnected)
+function anchorShift(view, { anchor, anchorTop, onScreen }, docChanged) {
+  if (anchor?.isConnected) {
     return anchor.getBoundingClientRect().top - anchorTop;
-  const element = block && !docChanged && view.dom.children[block.index];
-  return element ? element.getBoundingClientRect().top - block.top : 0;
+  }
+  const kept = onScreen.find(({ element }) => element.isConnected);
+  if (kept) return kept.element.getBoundingClientRect().top - kept.top;
+  const [first] = onScreen;
+  const redrawn = first && !docChanged && view.dom.children[first.index];
+  return redrawn ? redrawn.getBoundingClientRect().top - first.top : 0;
 }
 
 function restoreScrollPosition(view, stored, docChanged) {
   const { stack } = stored;
   const shift = anchorShift(view, stored, docChanged);
+  // At once: the page's smooth scrolling would show the jump and then undo it.
   for (const { node, top, left } of stack) {
-    if (node.scrollTop !== top + shift) node.scrollTop = top + shift;
-    if (node.scrollLeft !== left) node.scrollLeft = left;
+    if (node.scrollTop !== top + shift || node.scrollLeft !== left) {
+      node.scrollTo({ top: top + shift, left, behavior: "instant" });
+    }
   }
 }
 
