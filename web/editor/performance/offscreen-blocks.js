@@ -7,9 +7,10 @@
 // it draws and asks to be drawn again (its `update` returns false) when they differ. The blocks
 // holding the selection's ends, the active search match and the document's first and last
 // blocks are always drawn, so that the caret, the browser's own caret keys and every scroll to
-// the selection or a match find real text. The range follows the window from the scroll and
-// resize events and after every update, and a block's height is remembered from the moment it
-// was drawn, keyed by its node, which an edit elsewhere leaves as the same object.
+// the selection or a match find real text. The range follows the window: while it scrolls, from
+// its top down; once it is at rest and after every update, around it. A block's height is
+// remembered from the moment it was drawn, keyed by its node, which an edit elsewhere leaves as
+// the same object.
 import { Extension } from "@tiptap/core";
 import { DOMSerializer } from "@tiptap/pm/model";
 import { Plugin, PluginKey } from "@tiptap/pm/state";
@@ -31,12 +32,11 @@ export const REST_DELAY_MS = 100;
 
 export const PLACEHOLDER_CLASS = "offscreen-block";
 
-export const offscreenBlocksKey = new PluginKey("offscreenBlocks");
+const offscreenBlocksKey = new PluginKey("offscreenBlocks");
 
 const DRAWN = { offscreenBlock: "drawn" };
 
 /** @typedef {{ from: number, to: number }} Range */
-/** @typedef {{ active: boolean, range: Range }} OffscreenState */
 
 /** The positions where the top-level blocks of `doc` start, and where the last one ends. */
 const startsOfDocs = new WeakMap();
@@ -63,7 +63,7 @@ function blockIndexAt(doc, pos) {
  * active search match and the document's two ends.
  * @param {import("@tiptap/pm/state").EditorState} state
  */
-export function pinnedPositions(state) {
+function pinnedPositions(state) {
   const { anchor, head } = state.selection;
   const points = [0, state.doc.content.size, anchor, head];
   const search = readSearch(state);
@@ -77,33 +77,31 @@ export function pinnedPositions(state) {
  * Whether the top-level block from `start` to `end` is drawn: it overlaps `range` or holds one
  * of `points` (a point between two blocks is held by both).
  */
-export function isDrawnBlock(start, end, range, points) {
+function isDrawnBlock(start, end, range, points) {
   if (start < range.to && end > range.from) return true;
   return points.some((point) => point >= start && point <= end);
 }
 
 /**
- * The start positions of the top-level blocks a state draws with `range`, in order.
+ * The top-level blocks a state draws with `range`, as `{ start, end }`, in order.
  * @param {import("@tiptap/pm/state").EditorState} state
  * @param {Range} range
  */
-export function drawnBlockStarts(state, range) {
+function drawnBlocks(state, range) {
   const points = pinnedPositions(state);
-  const starts = [];
+  const blocks = [];
   state.doc.forEach((node, start) => {
-    if (isDrawnBlock(start, start + node.nodeSize, range, points)) {
-      starts.push(start);
-    }
+    const end = start + node.nodeSize;
+    if (isDrawnBlock(start, end, range, points)) blocks.push({ start, end });
   });
-  return starts;
+  return blocks;
 }
 
 function decorationsOf(state, range) {
-  const { doc } = state;
-  const decorations = drawnBlockStarts(state, range).map((start) =>
-    Decoration.node(start, start + doc.nodeAt(start).nodeSize, {}, DRAWN),
+  const decorations = drawnBlocks(state, range).map(({ start, end }) =>
+    Decoration.node(start, end, {}, DRAWN),
   );
-  return DecorationSet.create(doc, decorations);
+  return DecorationSet.create(state.doc, decorations);
 }
 
 function isMarkedDrawn(outerDeco) {
