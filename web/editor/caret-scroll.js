@@ -1,3 +1,5 @@
+import { scrollBehaviorFor } from "./performance/offscreen-blocks.js";
+
 // The window scrolls so the caret stays near its vertical middle while the user types.
 const CARET_FOLLOW_THRESHOLD_PX = 50;
 
@@ -10,12 +12,16 @@ function caretOffsetFromMiddle(editor) {
 }
 
 export function centreCaret(editor, behavior) {
-  window.scrollBy({ top: caretOffsetFromMiddle(editor), behavior });
+  const top = caretOffsetFromMiddle(editor);
+  window.scrollBy({ top, behavior: scrollBehaviorFor(editor, top, behavior) });
 }
 
 export function followCaret(editor) {
   const offset = caretOffsetFromMiddle(editor);
   if (Math.abs(offset) > CARET_FOLLOW_THRESHOLD_PX) {
-    window.scrollBy({ top: offset, behavior: "smooth" });
+    window.scrollBy({
+      top: offset,
+      behavior: scrollBehaviorFor(editor, offset, "smooth"),
+    });
   }
 }

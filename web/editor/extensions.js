@@ -14,6 +14,7 @@ import { InSpaceSearch } from "./search/in-space-search.js";
 import { isAllowedUri, shouldAutoLink } from "./commands/link-addresses.js";
 import { InitialViewAttributes } from "./performance/initial-view-attributes.js";
 import { ScrollAnchor } from "./performance/scroll-anchor.js";
+import { OffscreenBlocks } from "./performance/offscreen-blocks.js";
 
 const PLACEHOLDER_TEXT = "Write something ...";
 
@@ -53,5 +54,6 @@ export function createExtensions() {
     InSpaceSearch,
     InitialViewAttributes,
     ScrollAnchor,
+    OffscreenBlocks,
   ];
 }

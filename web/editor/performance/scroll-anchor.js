@@ -44,23 +44,56 @@ function scrollStack(element) {
   return stack;
 }
 
+// The top-level elements on the screen from the one reaching over `top`, with
+// their places: when the anchor is drawn again by the update, the first of
+// them that the update kept serves instead, or else, for an update that left
+// the document as it was, the element drawn in the first one's place.
+function elementsOnScreen(root, top) {
+  const { children } = root;
+  const first = firstIndexWhere(
+    children,
+    (child) => child.getBoundingClientRect().bottom > top - ANCHOR_TOLERANCE_PX,
+  );
+  const elements = [];
+  for (let index = first; index < children.length; index++) {
+    const element = children[index];
+    const elementTop = element.getBoundingClientRect().top;
+    if (elementTop >= window.innerHeight) break;
+    elements.push({ element, index, top: elementTop });
+  }
+  return elements;
+}
+
 function storeScrollPosition(view) {
   const viewportTop = Math.max(0, view.dom.getBoundingClientRect().top);
   const anchor = findScrollAnchor(view.dom, viewportTop);
   return {
     anchor,
     anchorTop: anchor?.getBoundingClientRect().top,
+    onScreen: elementsOnScreen(view.dom, viewportTop),
     stack: scrollStack(view.dom),
   };
 }
 
-function restoreScrollPosition({ anchor, anchorTop, stack }) {
-  const shift = anchor?.isConnected
-    ? anchor.getBoundingClientRect().top - anchorTop
-    : 0;
+function anchorShift(view, { anchor, anchorTop, onScreen }, docChanged) {
+  if (anchor?.isConnected) {
+    return anchor.getBoundingClientRect().top - anchorTop;
+  }
+  const kept = onScreen.find(({ element }) => element.isConnected);
+  if (kept) return kept.element.getBoundingClientRect().top - kept.top;
+  const [first] = onScreen;
+  const redrawn = first && !docChanged && view.dom.children[first.index];
+  return redrawn ? redrawn.getBoundingClientRect().top - first.top : 0;
+}
+
+function restoreScrollPosition(view, stored, docChanged) {
+  const { stack } = stored;
+  const shift = anchorShift(view, stored, docChanged);
+  // At once: the page's smooth scrolling would show the jump and then undo it.
   for (const { node, top, left } of stack) {
-    if (node.scrollTop !== top + shift) node.scrollTop = top + shift;
-    if (node.scrollLeft !== left) node.scrollLeft = left;
+    if (node.scrollTop !== top + shift || node.scrollLeft !== left) {
+      node.scrollTo({ top: top + shift, left, behavior: "instant" });
+    }
   }
 }
 
@@ -95,8 +128,10 @@ export const ScrollAnchor = Extension.create({
       if (nextState.scrollToSelection > view.state.scrollToSelection) return;
       stored = storeScrollPosition(view);
     });
-    editor.on("transaction", () => {
-      if (stored) restoreScrollPosition(stored);
+    editor.on("transaction", ({ transaction }) => {
+      if (stored) {
+        restoreScrollPosition(editor.view, stored, transaction.docChanged);
+      }
       stored = null;
     });
   },

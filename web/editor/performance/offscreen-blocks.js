@@ -1,0 +1,572 @@
+// Large documents: only the top-level blocks on and near the window are drawn; every other one
+// is an empty placeholder of the block's height, so opening a space and laying out the page
+// after a key cost what the window shows and not what the document holds.
+//
+// The plugin's state is the range of positions whose top-level blocks are drawn. Each state
+// marks the blocks it draws with a node decoration; a block's view compares that mark with what
+// it draws and asks to be drawn again (its `update` returns false) when they differ. The blocks
+// holding the selection's ends, the active search match and the document's first and last
+// blocks are always drawn, so that the caret, the browser's own caret keys and every scroll to
+// the selection or a match find real text. The range follows the window: while it scrolls, from
+// its top down; once it is at rest and after every update, around it. A block's height is
+// remembered from the moment it was drawn, keyed by its node, which an edit elsewhere leaves as
+// the same object.
+import { Extension } from "@tiptap/core";
+import { DOMSerializer } from "@tiptap/pm/model";
+import { Plugin, PluginKey } from "@tiptap/pm/state";
+import { Decoration, DecorationSet } from "@tiptap/pm/view";
+import { firstIndexWhere } from "../first-index-where.js";
+import { readSearch } from "../search/in-space-search.js";
+
+/** Documents with fewer top-level blocks than this are drawn whole. */
+export const MIN_BLOCKS = 300;
+
+/** Blocks this many window heights above or below the window must be drawn. */
+const NEAR_WINDOWS = 1;
+/** When they are not, the blocks this far from the window are drawn. */
+const FAR_WINDOWS = 2;
+/** Drawn blocks this far from the window go back to placeholders. */
+const KEEP_WINDOWS = 4;
+/** The window is at rest once it has not scrolled for this long. */
+export const REST_DELAY_MS = 100;
+
+export const PLACEHOLDER_CLASS = "offscreen-block";
+
+const offscreenBlocksKey = new PluginKey("offscreenBlocks");
+
+const DRAWN = { offscreenBlock: "drawn" };
+
+/** @typedef {{ from: number, to: number }} Range */
+
+/** The positions where the top-level blocks of `doc` start, and where the last one ends. */
+const startsOfDocs = new WeakMap();
+function blockStarts(doc) {
+  let starts = startsOfDocs.get(doc);
+  if (!starts) {
+    starts = new Float64Array(doc.childCount + 1);
+    doc.forEach((_node, offset, index) => (starts[index] = offset));
+    starts[doc.childCount] = doc.content.size;
+    startsOfDocs.set(doc, starts);
+  }
+  return starts;
+}
+
+/** The index of the top-level block that starts at `pos`, or -1. */
+function blockIndexAt(doc, pos) {
+  const starts = blockStarts(doc);
+  const index = firstIndexWhere(starts, (start) => start >= pos);
+  return index < doc.childCount && starts[index] === pos ? index : -1;
+}
+
+/**
+ * The positions a state needs drawn whatever the window shows: the selection's ends, the
+ * active search match and the document's two ends.
+ * @param {import("@tiptap/pm/state").EditorState} state
+ */
+function pinnedPositions(state) {
+  const { anchor, head } = state.selection;
+  const points = [0, state.doc.content.size, anchor, head];
+  const search = readSearch(state);
+  const match =
+    search && search.query !== "" && search.matches.at(search.index);
+  if (match) points.push(match.from, match.to);
+  return points;
+}
+
+/**
+ * Whether the top-level block from `start` to `end` is drawn: it overlaps `range` or holds one
+ * of `points` (a point between two blocks is held by both).
+ */
+function isDrawnBlock(start, end, range, points) {
+  if (start < range.to && end > range.from) return true;
+  return points.some((point) => point >= start && point <= end);
+}
+
+/**
+ * The top-level blocks a state draws with `range`, as `{ start, end }`, in order.
+ * @param {import("@tiptap/pm/state").EditorState} state
+ * @param {Range} range
+ */
+function drawnBlocks(state, range) {
+  const points = pinnedPositions(state);
+  const blocks = [];
+  state.doc.forEach((node, start) => {
+    const end = start + node.nodeSize;
+    if (isDrawnBlock(start, end, range, points)) blocks.push({ start, end });
+  });
+  return blocks;
+}
+
+function decorationsOf(state, range) {
+  const decorations = drawnBlocks(state, range).map(({ start, end }) =>
+    Decoration.node(start, end, {}, DRAWN),
+  );
+  return DecorationSet.create(state.doc, decorations);
+}
+
+function isMarkedDrawn(outerDeco) {
+  return outerDeco.some((decoration) => decoration.spec === DRAWN);
+}
+
+/** Block heights estimated from their text, until a block has been drawn and measured. */
+function estimateHeight(node, metrics) {
+  const { lineHeight, charsPerLine, blockGap } = metrics;
+  if (node.isTextblock) {
+    const lines = Math.max(
+      1,
+      Math.ceil(node.textContent.length / charsPerLine),
+    );
+    return lines * lineHeight + blockGap;
+  }
+  if (node.isLeaf) return lineHeight + blockGap;
+  const heights = [];
+  node.forEach((child) => heights.push(estimateHeight(child, metrics)));
+  const isRow = node.type.spec.tableRole === "row";
+  const inner = isRow
+    ? Math.max(0, ...heights)
+    : heights.reduce((sum, height) => sum + height, 0);
+  return inner + (isRow ? 0 : blockGap);
+}
+
+// A line of ordinary text, laid out once beside the editor to learn its line height and the
+// width of its characters.
+const PROBE_TEXT =
+  "The quick brown fox jumps over the lazy dog, 1234567890. ".repeat(2);
+
+function measureProbeLine(view) {
+  const probe = document.createElement("div");
+  probe.style.cssText =
+    "position:absolute;visibility:hidden;white-space:nowrap;margin:0;padding:0";
+  probe.textContent = PROBE_TEXT;
+  view.dom.parentElement.append(probe);
+  const { width, height } = probe.getBoundingClientRect();
+  probe.remove();
+  return { charWidth: width / PROBE_TEXT.length, lineHeight: height };
+}
+
+function readMetrics(view) {
+  const connected = view?.dom.isConnected && view.dom.parentElement;
+  const fontSize = connected
+    ? parseFloat(getComputedStyle(view.dom).fontSize)
+    : 16;
+  const line = connected ? measureProbeLine(view) : {};
+  const charWidth = line.charWidth || fontSize / 2;
+  const width = (connected && view.dom.clientWidth) || window.innerWidth;
+  return {
+    lineHeight: line.lineHeight || fontSize * 1.2,
+    charsPerLine: Math.max(20, Math.floor(width / charWidth)),
+    blockGap: fontSize,
+  };
+}
+
+/**
+ * What one editor knows about its blocks: the heights measured while they were drawn, the
+ * views of the drawn blocks and the text metrics estimates start from.
+ */
+class BlockHeights {
+  measured = new WeakMap();
+  drawnViews = new Set();
+  metrics = null;
+
+  heightOf(node, view) {
+    const height = this.measured.get(node);
+    if (height !== undefined) return height;
+    this.metrics ??= readMetrics(view);
+    return estimateHeight(node, this.metrics);
+  }
+
+  /** Measures every drawn block not measured since it last changed. */
+  measureDrawn() {
+    for (const drawn of this.drawnViews) {
+      if (this.measured.has(drawn.node) || !drawn.dom.isConnected) continue;
+      const rect = drawn.dom.getBoundingClientRect();
+      const next = drawn.dom.nextElementSibling;
+      const height = next
+        ? next.getBoundingClientRect().top - rect.top
+        : rect.height;
+      if (height > 0) this.measured.set(drawn.node, height);
+    }
+  }
+
+  forgetMeasures() {
+    this.measured = new WeakMap();
+    this.metrics = null;
+  }
+}
+
+/** The range first drawn: the blocks from the top down to the far margin below the window. */
+function initialRange(doc, heights, view) {
+  const limit = window.innerHeight * (1 + FAR_WINDOWS);
+  let reached = 0;
+  let to = 0;
+  for (let index = 0; index < doc.childCount && reached < limit; index++) {
+    const node = doc.child(index);
+    reached += heights.heightOf(node, view);
+    to += node.nodeSize;
+  }
+  return { from: 0, to };
+}
+
+function placeholderView(node, view, heights, getPos) {
+  const dom = document.createElement("div");
+  dom.className = PLACEHOLDER_CLASS;
+  dom.contentEditable = "false";
+  dom.style.height = `${heights.heightOf(node, view)}px`;
+  return {
+    dom,
+    getPos,
+    update(next, outerDeco) {
+      if (isMarkedDrawn(outerDeco)) return false;
+      if (next !== node) {
+        node = next;
+        dom.style.height = `${heights.heightOf(node, view)}px`;
+      }
+      return true;
+    },
+    ignoreMutation: () => true,
+  };
+}
+
+const FORWARDED_METHODS = [
+  "selectNode",
+  "deselectNode",
+  "setSelection",
+  "stopEvent",
+  "ignoreMutation",
+];
+
+/**
+ * The view of a drawn top-level block: the block's own view (`inner`, or the schema's
+ * rendering when it has none) that asks to be redrawn once the block is no longer marked drawn.
+ */
+function drawnBlockView(node, inner, heights, getPos) {
+  const { dom, contentDOM } =
+    inner ??
+    DOMSerializer.renderSpec(
+      document,
+      node.type.spec.toDOM(node),
+      null,
+      node.attrs,
+    );
+  const drawn = {
+    node,
+    dom,
+    contentDOM,
+    getPos,
+    update(next, outerDeco, innerDeco) {
+      if (!isMarkedDrawn(outerDeco)) return false;
+      const accepted = inner?.update
+        ? inner.update(next, outerDeco, innerDeco)
+        : (contentDOM || next.isLeaf) && next.sameMarkup(drawn.node);
+      if (accepted) drawn.node = next;
+      return Boolean(accepted);
+    },
+    destroy() {
+      heights.drawnViews.delete(drawn);
+      inner?.destroy?.();
+    },
+  };
+  for (const name of FORWARDED_METHODS) {
+    if (inner?.[name]) drawn[name] = (...args) => inner[name](...args);
+  }
+  heights.drawnViews.add(drawn);
+  return drawn;
+}
+
+/**
+ * The node view functions of an editor, extended to every block type: a top-level block is
+ * drawn as its own view or as a placeholder; every other node keeps its own view.
+ */
+function offscreenNodeViews(schema, ownViews, heights, stateOf) {
+  const views = { ...ownViews };
+  for (const type of Object.values(schema.nodes)) {
+    if (!type.isBlock || type === schema.topNodeType) continue;
+    const own = ownViews[type.name];
+    views[type.name] = (node, view, getPos, outerDeco, innerDeco) => {
+      const innerView = () =>
+        own?.(node, view, getPos, outerDeco, innerDeco) ?? null;
+      const blocks = stateOf(view);
+      if (!blocks.active) return innerView();
+      if (isMarkedDrawn(outerDeco)) {
+        return drawnBlockView(node, innerView(), heights, getPos);
+      }
+      const pos = getPos();
+      const { doc } = view.state;
+      const index = blockIndexAt(doc, pos);
+      if (index === -1 || doc.child(index) !== node) return innerView();
+      if (blocks.draws?.(pos, node)) {
+        return drawnBlockView(node, innerView(), heights, getPos);
+      }
+      return placeholderView(node, view, heights, getPos);
+    };
+  }
+  return views;
+}
+
+/** The top-level block range between window coordinates `top` and `bottom`, or null. */
+function blockRangeBetween(view, top, bottom) {
+  const elements = view.dom.children;
+  if (elements.length === 0) return null;
+  const first = firstIndexWhere(
+    elements,
+    (element) => element.getBoundingClientRect().bottom > top,
+  );
+  const last =
+    firstIndexWhere(
+      elements,
+      (element) => element.getBoundingClientRect().top >= bottom,
+    ) - 1;
+  if (first >= elements.length || last < 0 || last < first) return null;
+  const from = positionBefore(view, elements[first]);
+  const lastStart = positionBefore(view, elements[last]);
+  const lastBlock = view.state.doc.nodeAt(lastStart);
+  return { from, to: lastStart + (lastBlock?.nodeSize ?? 0) };
+}
+
+/** The position before a child element of the editor's element. */
+function positionBefore(view, element) {
+  let index = 0;
+  for (let node = element.previousSibling; node; node = node.previousSibling) {
+    index++;
+  }
+  return view.posAtDOM(view.dom, index, 1);
+}
+
+const covers = (outer, inner) =>
+  outer.from <= inner.from && outer.to >= inner.to;
+const sameRange = (a, b) => a.from === b.from && a.to === b.to;
+
+/**
+ * Brings the drawn range in step with the window: when the blocks near the window are not all
+ * drawn, or blocks far from it are, the blocks within the far margin become the range.
+ */
+/** The first top-level element on the screen and its place, or null. */
+function firstShown(view) {
+  const { children } = view.dom;
+  const index = firstIndexWhere(
+    children,
+    (element) => element.getBoundingClientRect().bottom > 0,
+  );
+  if (index >= children.length) return null;
+  const element = children[index];
+  return { element, top: element.getBoundingClientRect().top };
+}
+
+/** Scrolls so that `shown`, as `firstShown` saw it, is back where it was. */
+function keepShown(shown) {
+  if (!shown?.element.isConnected) return;
+  const shift = shown.element.getBoundingClientRect().top - shown.top;
+  if (shift !== 0) window.scrollBy({ top: shift, behavior: "instant" });
+}
+
+/**
+ * The range to draw once the window is at rest: when the blocks near the window are not all
+ * drawn, or blocks far from it are, the blocks within the far margin.
+ */
+function rangeAtRest(view, range) {
+  const height = window.innerHeight;
+  const between = (windows) =>
+    blockRangeBetween(view, -windows * height, (1 + windows) * height);
+  const near = between(NEAR_WINDOWS);
+  if (near === null) return null;
+  if (covers(range, near) && covers(between(KEEP_WINDOWS), range)) return null;
+  return between(FAR_WINDOWS);
+}
+
+/**
+ * The range to draw while the window scrolls: when a block on the screen is not drawn, the
+ * blocks from the window's top down to the far margin. Nothing above the window's top changes,
+ * so the page needs no scrolling to stay still, which would stop an animated scroll half way.
+ */
+function rangeWhileScrolling(view, range) {
+  const height = window.innerHeight;
+  const onScreen = blockRangeBetween(view, 0, height);
+  if (onScreen === null || covers(range, onScreen)) return null;
+  const below = blockRangeBetween(view, 0, (1 + FAR_WINDOWS) * height);
+  return { from: onScreen.from, to: below.to };
+}
+
+function followWindow(view, heights, rangeToDraw) {
+  if (view.composing || view.isDestroyed) return;
+  if (!offscreenBlocksKey.getState(view.state)?.active) return;
+  // A change the browser made to the page or its selection and ProseMirror has not read yet
+  // (a caret moved by Ctrl+Home, which also scrolls) is taken in first; the update below would
+  // put the old selection back.
+  view.domObserver.flush();
+  heights.measureDrawn();
+  const { range } = offscreenBlocksKey.getState(view.state);
+  const next = rangeToDraw(view, range);
+  if (next === null || sameRange(next, range)) return;
+  view.dispatch(view.state.tr.setMeta(offscreenBlocksKey, { range: next }));
+}
+
+function windowFollower(view, heights) {
+  let frame = 0;
+  let restTimer = 0;
+  let lastTop = window.scrollY;
+  // What the window showed when last followed: a resize keeps it in place, as WebKit, without
+  // scroll anchoring, does not.
+  let shown = null;
+  const follow = (rangeToDraw) => {
+    if (view.isDestroyed) return;
+    followWindow(view, heights, rangeToDraw);
+    if (offscreenBlocksKey.getState(view.state).active) {
+      shown = firstShown(view);
+    }
+  };
+  const atRest = () => {
+    restTimer = 0;
+    follow(rangeAtRest);
+  };
+  const schedule = () => {
+    if (frame !== 0 || restTimer !== 0) return;
+    frame = requestAnimationFrame(() => {
+      frame = 0;
+      if (restTimer === 0) follow(rangeAtRest);
+    });
+  };
+  // A scroll is answered at once, before the page is painted at its new place, except while
+  // the window moves by more than its height at a time (an animated jump), when the blocks
+  // passed over are not worth drawing.
+  const onScroll = () => {
+    const moved = Math.abs(window.scrollY - lastTop);
+    lastTop = window.scrollY;
+    if (moved <= window.innerHeight) follow(rangeWhileScrolling);
+    clearTimeout(restTimer);
+    restTimer = setTimeout(atRest, REST_DELAY_MS);
+  };
+  const onResize = () => {
+    keepShown(shown);
+    heights.forgetMeasures();
+    follow(rangeAtRest);
+  };
+  window.addEventListener("scroll", onScroll, { passive: true });
+  window.addEventListener("resize", onResize, { passive: true });
+  schedule();
+  return {
+    update: schedule,
+    destroy() {
+      window.removeEventListener("scroll", onScroll);
+      window.removeEventListener("resize", onResize);
+      cancelAnimationFrame(frame);
+      clearTimeout(restTimer);
+    },
+  };
+}
+
+function createOffscreenBlocksPlugin(heights, initialRangeOf) {
+  const decorated = new WeakMap();
+  return new Plugin({
+    key: offscreenBlocksKey,
+    state: {
+      init(_config, { doc }) {
+        const active = doc.childCount >= MIN_BLOCKS;
+        return {
+          active,
+          range: active ? initialRangeOf(doc) : { from: 0, to: 0 },
+        };
+      },
+      apply(tr, blocks) {
+        const meta = tr.getMeta(offscreenBlocksKey);
+        if (meta) return { ...blocks, ...meta };
+        if (!tr.docChanged) return blocks;
+        return {
+          active: blocks.active || tr.doc.childCount >= MIN_BLOCKS,
+          range: {
+            from: tr.mapping.map(blocks.range.from, -1),
+            to: tr.mapping.map(blocks.range.to, 1),
+          },
+        };
+      },
+    },
+    props: {
+      decorations(state) {
+        const blocks = offscreenBlocksKey.getState(state);
+        if (!blocks.active) return DecorationSet.empty;
+        let decorations = decorated.get(state);
+        if (!decorations) {
+          decorations = decorationsOf(state, blocks.range);
+          decorated.set(state, decorations);
+        }
+        return decorations;
+      },
+    },
+    view: (view) => windowFollower(view, heights),
+  });
+}
+
+/**
+ * How to scroll the window of `editor` by `distance` pixels when asked for `behavior`: at once
+ * for a jump of more than a few window heights over placeholders, since an animation across them
+ * would not land where it aimed (the blocks it passes change height as they are drawn), else as
+ * asked.
+ */
+export function scrollBehaviorFor(editor, distance, behavior) {
+  const blocks = offscreenBlocksKey.getState(editor.state);
+  const far = Math.abs(distance) > FAR_WINDOWS * window.innerHeight;
+  return blocks?.active && far ? "instant" : behavior;
+}
+
+/**
+ * Draws only the top-level blocks near the window in documents of at least `MIN_BLOCKS`
+ * blocks; the others are placeholders of class `offscreen-block` with the block's height.
+ */
+export const OffscreenBlocks = Extension.create({
+  name: "offscreenBlocks",
+
+  addStorage() {
+    return { heights: new BlockHeights(), initialRanges: new WeakMap() };
+  },
+
+  onBeforeCreate() {
+    const { editor, storage } = this;
+    const { heights, initialRanges } = storage;
+    storage.initialRangeOf = (doc, view) => {
+      if (!initialRanges.has(doc)) {
+        initialRanges.set(doc, initialRange(doc, heights, view));
+      }
+      return initialRanges.get(doc);
+    };
+    // Until the plugins are installed, the editor's first view draws what the plugin's first
+    // state will draw.
+    const stateOf = (view) => {
+      const blocks = offscreenBlocksKey.getState(view.state);
+      if (blocks) return blocks;
+      const { doc } = view.state;
+      if (doc.childCount < MIN_BLOCKS) return { active: false };
+      const range = storage.initialRangeOf(doc, view);
+      const points = pinnedPositions(view.state);
+      return {
+        active: true,
+        draws: (pos, node) =>
+          isDrawnBlock(pos, pos + node.nodeSize, range, points),
+      };
+    };
+    // The editor hands its node views to the view it creates; they are extended where the
+    // editor reads them.
+    const manager = editor.extensionManager;
+    const ownViews = Object.getOwnPropertyDescriptor(
+      Object.getPrototypeOf(manager),
+      "nodeViews",
+    ).get;
+    Object.defineProperty(manager, "nodeViews", {
+      configurable: true,
+      get: () =>
+        offscreenNodeViews(
+          manager.schema,
+          ownViews.call(manager),
+          heights,
+          stateOf,
+        ),
+    });
+  },
+
+  addProseMirrorPlugins() {
+    const { heights } = this.storage;
+    return [
+      createOffscreenBlocksPlugin(heights, (doc) =>
+        this.storage.initialRangeOf(doc),
+      ),
+    ];
+  },
+});
