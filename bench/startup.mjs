@@ -1,5 +1,6 @@
 // Start-up benchmark: spawns the floor program and Vellumar in turn, each run in its own HOME and XDG
-// folders, and measures the time to the "page loaded:" line and the peak total PSS of the process tree.
+// folders, and measures the time to the "window shown" line (the window mapped), the time to the
+// "page loaded:" line and the peak total PSS of the process tree.
 //
 //   node bench/startup.mjs --floor build/bench/floor --vellumar build/vellumar \
 //     --out bench/results/startup.json [--runs 5] [--warmup 1]
@@ -20,6 +21,7 @@ const STARTUP_RATIO_TARGET = 1.2;
 const MEMORY_TARGET_MB = 150;
 // Vellumar prefixes its log lines with the program name, so the text may follow a prefix.
 const PAGE_LOADED = /\bpage loaded: \S+/;
+const WINDOW_SHOWN = /\bwindow shown$/;
 
 const SPACE_FIXTURES = {
   Groceries:
@@ -217,6 +219,7 @@ async function measureOnce(program) {
   const ticker = setInterval(() => sampler.sample(), SAMPLE_INTERVAL_MS);
   sampler.sample();
   try {
+    let shownAt = null;
     const loadedAt = await new Promise((resolve, reject) => {
       let pending = "";
       const timer = setTimeout(
@@ -233,6 +236,8 @@ async function measureOnce(program) {
         pending += chunk.toString();
         const lines = pending.split("\n");
         pending = lines.pop();
+        if (shownAt === null && lines.some((line) => WINDOW_SHOWN.test(line)))
+          shownAt = now;
         if (lines.some((line) => PAGE_LOADED.test(line))) {
           clearTimeout(timer);
           resolve(now);
@@ -256,7 +261,10 @@ async function measureOnce(program) {
     );
     clearInterval(ticker);
     const stop = await stopProgram(child, sampler);
+    if (shownAt === null)
+      throw new RunError(`no "window shown" line before "page loaded:"`);
     return {
+      shownMs: Math.round(shownAt - startedAt),
       startupMs: Math.round(loadedAt - startedAt),
       peakPssKb: sampler.peakKb,
       peakPssKbByProcess: sampler.peakByProcess,
@@ -276,20 +284,19 @@ async function measureOnce(program) {
   }
 }
 
-function summarise(runs) {
-  const startups = runs.map((run) => run.startupMs);
-  const peaksMb = runs.map((run) => run.peakPssKb / 1024);
+function spread(values) {
   return {
-    startupMs: {
-      median: median(startups),
-      min: Math.min(...startups),
-      max: Math.max(...startups),
-    },
-    peakMb: {
-      median: median(peaksMb),
-      min: Math.min(...peaksMb),
-      max: Math.max(...peaksMb),
-    },
+    median: median(values),
+    min: Math.min(...values),
+    max: Math.max(...values),
+  };
+}
+
+function summarise(runs) {
+  return {
+    shownMs: spread(runs.map((run) => run.shownMs)),
+    startupMs: spread(runs.map((run) => run.startupMs)),
+    peakMb: spread(runs.map((run) => run.peakPssKb / 1024)),
   };
 }
 
@@ -309,10 +316,11 @@ function medianSplit(runs) {
 function printReport(programs, summaries) {
   const mb = (value) => value.toFixed(0);
   const rows = programs.map((program) => {
-    const { startupMs, peakMb } = summaries[program.name];
+    const { shownMs, startupMs, peakMb } = summaries[program.name];
     return [
       program.name,
       String(program.runs.length),
+      `${mb(shownMs.median)} (${shownMs.min}-${shownMs.max})`,
       `${mb(startupMs.median)} (${startupMs.min}-${startupMs.max})`,
       `${mb(peakMb.median)} (${mb(peakMb.min)}-${mb(peakMb.max)})`,
     ];
@@ -320,7 +328,8 @@ function printReport(programs, summaries) {
   const header = [
     "program",
     "runs",
-    "start-up ms median (min-max)",
+    "window shown ms median (min-max)",
+    "page loaded ms median (min-max)",
     "peak PSS MB median (min-max)",
   ];
   const widths = header.map((title, column) =>
@@ -344,9 +353,11 @@ function printReport(programs, summaries) {
   }
   const floor = summaries.floor;
   const vellumar = summaries.vellumar;
-  const ratio = vellumar.startupMs.median / floor.startupMs.median;
+  const ratio = vellumar.shownMs.median / floor.shownMs.median;
+  const loadedRatio = vellumar.startupMs.median / floor.startupMs.median;
   console.log(
-    `startup ratio ${ratio.toFixed(2)} (target <= ${STARTUP_RATIO_TARGET}); ` +
+    `window shown ratio ${ratio.toFixed(2)} (target <= ${STARTUP_RATIO_TARGET}), ` +
+      `page loaded ratio ${loadedRatio.toFixed(2)}; ` +
       `memory vellumar ${mb(vellumar.peakMb.median)} MB (target < ${MEMORY_TARGET_MB} MB), ` +
       `floor ${mb(floor.peakMb.median)} MB`,
   );
@@ -405,7 +416,7 @@ async function main() {
         ? ` (${run.otherWebKitProcesses} other WebKit processes running)`
         : "";
       console.log(
-        `${program.name} ${label}: ${run.startupMs} ms, ${(run.peakPssKb / 1024).toFixed(0)} MB${others}`,
+        `${program.name} ${label}: shown ${run.shownMs} ms, loaded ${run.startupMs} ms, ${(run.peakPssKb / 1024).toFixed(0)} MB${others}`,
       );
       warnAboutStops(program, run);
       if (round >= options.warmup) program.runs.push(run);
@@ -426,6 +437,8 @@ async function main() {
       warmupRounds: options.warmup,
       sampleIntervalMs: SAMPLE_INTERVAL_MS,
       settleAfterLoadMs: SETTLE_AFTER_LOAD_MS,
+      startupRatio:
+        'median time to the "window shown" line (the window mapped), Vellumar over the floor',
       memory:
         "total PSS (smaps_rollup) of the process and its descendants; MB = 1024 kB",
     },

@@ -29,6 +29,11 @@ void report_load(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
   }
 }
 
+gboolean report_map(GtkWidget*, GdkEvent*, gpointer) {
+  g_printerr("window shown\n");
+  return FALSE;
+}
+
 gboolean close_window(gpointer window) {
   gtk_widget_destroy(GTK_WIDGET(window));
   return G_SOURCE_REMOVE;
@@ -46,6 +51,7 @@ int main(int argc, char** argv) {
   gtk_window_set_title(GTK_WINDOW(window), "Floor");
   gtk_window_set_default_size(GTK_WINDOW(window), 1000, 700);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+  g_signal_connect(window, "map-event", G_CALLBACK(report_map), nullptr);
   g_unix_signal_add(SIGTERM, close_window, window);
 
   GtkWidget* view = webkit_web_view_new_with_context(context);

@@ -11,12 +11,16 @@ import {
   waitForPath,
 } from "./support/app.js";
 
+// A drawing setting of the user's, which the host changes for itself while it starts.
+const userEglVendors = "/usr/share/glvnd/egl_vendor.d/50_mesa.json";
+
 describe("host services seen from the page", () => {
   let sandbox;
   let app;
   let browser;
   before(async () => {
     sandbox = await createSandbox();
+    sandbox.env.__EGL_VENDOR_LIBRARY_FILENAMES = userEglVendors;
     await mkdir(sandbox.spaces, { recursive: true });
     browser = await installFakeBrowser(sandbox);
     app = await launch(sandbox);
@@ -146,6 +150,24 @@ describe("host services seen from the page", () => {
       5000,
     );
     await waitForPath(app.driver, "/spaces");
+  });
+
+  test("the system browser starts with the user's environment, not the host's start-up settings", async () => {
+    const { href } = await clickInjectedLink(app.driver, {
+      href: "https://example.org/environment",
+      target: "_blank",
+    });
+    await app.driver.wait(
+      async () => (await browser.openedUrls()).includes(href),
+      5000,
+    );
+    const environment = await browser.environment();
+    assert.equal(environment.get("HOME"), sandbox.home);
+    assert.equal(
+      environment.get("__EGL_VENDOR_LIBRARY_FILENAMES"),
+      userEglVendors,
+    );
+    assert.equal(environment.has("GDK_GL"), false);
   });
 
   test("a plain link click is left to the page", async () => {

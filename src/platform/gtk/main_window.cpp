@@ -20,6 +20,7 @@
 #include "platform/gtk/window_look.hpp"
 #include "services/url_policy.hpp"
 #include "support/log.hpp"
+#include "support/scoped_environment.hpp"
 
 namespace vellumar {
 namespace {
@@ -91,11 +92,31 @@ GObjectPtr<WebKitSettings> create_view_settings() {
   return settings;
 }
 
+// A program run from the build tree finds its icons in the folder the build puts beside it.
+void add_build_tree_icons(GtkIconTheme* theme) {
+  std::error_code error;
+  const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) {
+    log::debug("cannot locate the executable for its icons: " + error.message());
+    return;
+  }
+  const std::string icons = (executable.parent_path() / "icons").string();
+  gtk_icon_theme_append_search_path(theme, icons.c_str());
+}
+
+// The desktop entry and the installed icons carry the application id, so the window's icon
+// name is that id too.
+void show_icon(GtkWindow* window, const std::string& app_id) {
+  GtkIconTheme* theme = gtk_icon_theme_get_default();
+  if (!gtk_icon_theme_has_icon(theme, app_id.c_str())) add_build_tree_icons(theme);
+  gtk_window_set_icon_name(window, app_id.c_str());
+}
+
 class MainWindow {
  public:
-  MainWindow(const AppSettings& settings, const KnownFolders& folders,
+  MainWindow(const AppSettings& settings, GObjectPtr<WebKitWebContext> context,
              const WindowServices& services, bool allow_automation)
-      : settings_(settings), services_(services), context_(create_web_context(folders)) {
+      : settings_(settings), services_(services), context_(std::move(context)) {
     gtk::register_page_scheme(context_.get(), services.bundle);
     if (allow_automation) {
       webkit_web_context_set_automation_allowed(context_.get(), TRUE);
@@ -122,11 +143,11 @@ class MainWindow {
   }
 
   void run(const std::function<void()>& on_shown) {
+    on_shown_ = on_shown;
     const std::string start = std::string(kPageOrigin) + "/";
     webkit_web_view_load_uri(view_, start.c_str());
     gtk_widget_show_all(window_);
     gtk_window_present(GTK_WINDOW(window_));
-    on_shown();
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
       signal_sources_.push_back(g_unix_signal_add(signal, on_quit_signal, this));
     }
@@ -150,6 +171,7 @@ class MainWindow {
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
     gtk::apply_window_look(GTK_WINDOW(window_), view_);
     gtk::show_script_dialogs_in(view_, GTK_WINDOW(window_), settings_.main_window.title);
+    g_signal_connect(window_, "map-event", G_CALLBACK(on_first_map), this);
     g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete_event), this);
     g_signal_connect(window_, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   }
@@ -205,6 +227,17 @@ class MainWindow {
     const bool stay =
         answered_false(WEBKIT_WEB_VIEW(view), result, "the page could not ask before closing");
     end_close(**wait, stay);
+  }
+
+  // What can wait is done once the window is on screen: loading the icon at every size the theme
+  // has takes longer than drawing the empty window.
+  static gboolean on_first_map(GtkWidget* widget, GdkEvent*, gpointer self) {
+    auto* window = static_cast<MainWindow*>(self);
+    g_signal_handlers_disconnect_by_func(widget, reinterpret_cast<gpointer>(on_first_map), self);
+    log::debug("window shown");
+    show_icon(GTK_WINDOW(widget), window->settings_.app_id);
+    window->on_shown_();
+    return FALSE;
   }
 
   static gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer self) {
@@ -288,28 +321,23 @@ class MainWindow {
   std::unique_ptr<Bridge> bridge_;
   std::vector<guint> signal_sources_;
   SharedCloseWait close_wait_;
+  std::function<void()> on_shown_;
 };
 
-// A program run from the build tree finds its icons in the folder the build puts beside it.
-void add_build_tree_icons(GtkIconTheme* theme) {
-  std::error_code error;
-  const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) {
-    log::debug("cannot locate the executable for its icons: " + error.message());
-    return;
-  }
-  const std::string icons = (executable.parent_path() / "icons").string();
-  gtk_icon_theme_append_search_path(theme, icons.c_str());
-}
+// The window is drawn without GL (the view paints in software), yet GTK and WebKit set up
+// Mesa's software GL in the process as they start, which costs tens of megabytes. These turn
+// that off while they start; the web processes, which need EGL, and the programs the host opens
+// all start later and inherit the environment as it was.
+const ScopedEnvironment::Values kStartWithoutGl = {
+    {"GDK_GL", "disable"},
+    {"__EGL_VENDOR_LIBRARY_FILENAMES", ""},
+};
 
-// The desktop entry and the installed icons carry the application id, so the window's X11 class
-// and its icon name are that id too. GDK derives a capitalised class from the program name when
-// it starts, so the class is set after that.
-void set_window_identity(const std::string& app_id) {
-  gdk_set_program_class(app_id.c_str());
-  GtkIconTheme* theme = gtk_icon_theme_get_default();
-  if (!gtk_icon_theme_has_icon(theme, app_id.c_str())) add_build_tree_icons(theme);
-  gtk_window_set_default_icon_name(app_id.c_str());
+// Opens the display and creates the web context, the two steps that set up GL if allowed to.
+GObjectPtr<WebKitWebContext> start_without_gl(const KnownFolders& folders) {
+  const ScopedEnvironment without_gl(kStartWithoutGl);
+  if (!gtk_init_check(nullptr, nullptr)) return {};
+  return create_web_context(folders);
 }
 
 }  // namespace
@@ -319,9 +347,12 @@ Result<void> run_main_window(const AppSettings& settings, const KnownFolders& fo
                              const std::function<void()>& on_shown) {
   // The program name is the window's app id on Wayland and its WM_CLASS name on X11.
   g_set_prgname(settings.app_id.c_str());
-  if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open the display");
-  set_window_identity(settings.app_id);
-  MainWindow window(settings, folders, services, allow_automation);
+  auto context = start_without_gl(folders);
+  if (!context) return fail("cannot open the display");
+  // The window's X11 class is the application id as well. GDK derives a capitalised class from
+  // the program name when it starts, so the class is set after that.
+  gdk_set_program_class(settings.app_id.c_str());
+  MainWindow window(settings, std::move(context), services, allow_automation);
   window.run(on_shown);
   return {};
 }

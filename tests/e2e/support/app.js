@@ -80,11 +80,18 @@ export function placeSpaces(sandbox, spaces) {
   );
 }
 
-/** Makes `script` the sandbox's default handler for http and https addresses. */
+/**
+ * Makes a script the sandbox's default handler for http and https addresses; it records the
+ * addresses it is given and the environment it last started with.
+ */
 export async function installFakeBrowser(sandbox) {
   const opened = path.join(sandbox.root, "opened.txt");
+  const environment = path.join(sandbox.root, "browser-environment.txt");
   const script = path.join(sandbox.root, "fake-browser.sh");
-  await writeFile(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${opened}'\n`);
+  await writeFile(
+    script,
+    `#!/bin/sh\nenv > '${environment}'\nprintf '%s\\n' "$1" >> '${opened}'\n`,
+  );
   await chmod(script, 0o755);
   const applications = path.join(sandbox.data, "applications");
   await mkdir(applications, { recursive: true });
@@ -109,6 +116,17 @@ export async function installFakeBrowser(sandbox) {
       (await readFile(opened, "utf8").catch(() => ""))
         .split("\n")
         .filter(Boolean),
+    /** The variables the browser last started with, as a Map. */
+    environment: async () =>
+      new Map(
+        (await readFile(environment, "utf8").catch(() => ""))
+          .split("\n")
+          .filter((line) => line.includes("="))
+          .map((line) => [
+            line.slice(0, line.indexOf("=")),
+            line.slice(line.indexOf("=") + 1),
+          ]),
+      ),
   };
 }
 
