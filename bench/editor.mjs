@@ -34,10 +34,11 @@ import { median, mediansOf, writeResults } from "./support/results.mjs";
 const KB = 1024;
 const MB = 1024 * KB;
 const SIZES = [
-  { label: "64 KB", bytes: 64 * KB },
-  { label: "1 MB", bytes: MB },
-  { label: "2 MB", bytes: 2 * MB },
-  { label: "5 MB", bytes: 5 * MB },
+  { label: "64 KB", bytes: 64 * KB, conversions: true },
+  { label: "1 MB", bytes: MB, conversions: true },
+  { label: "2 MB", bytes: 2 * MB, conversions: true },
+  // The conversions of 5 MB take minutes; its editor is only compared with a bare view.
+  { label: "5 MB", bytes: 5 * MB, conversions: false },
 ];
 const TARGETS = {
   open: { "64 KB": 150, "1 MB": 500, "5 MB": 1500 },
@@ -178,30 +179,45 @@ const MEASURE_STEPS = `
     return elapsed;
   };
 
-  const [create, created] = time(() => new EditorClass({ element: host(), extensions: editor.options.extensions, content: json }));
+  const [withConversions] = args;
+  const figures = {};
+  const made = [];
+  // Typed into offscreen: the editor's own class (with the conversions) and the bare view.
+  const typedViews = {};
+  if (withConversions) {
+    const [create, created] = time(() => new EditorClass({ element: host(), extensions: editor.options.extensions, content: json }));
+    Object.assign(figures, { create });
+    made.push(created);
+    typedViews.typedOffscreen = created.view;
+  }
   const [createBare, bare] = time(() => new EditorView(host(), {
     state: EditorState.create({ schema: editor.schema, doc: editor.schema.nodeFromJSON(json) }),
     attributes: { class: "tiptap" },
   }));
-  const [markdown, text] = time(() => editor.storage.markdown.getMarkdown());
-  const [html] = time(() => editor.getHTML());
-  const [serialise] = time(() => JSON.stringify(editor.getJSON()));
-  const [serialiseBare] = time(() => JSON.stringify(bare.state.doc.toJSON()));
-  const [markdownInput, fromMarkdown] = time(() => new EditorClass({ element: host(), extensions: editor.options.extensions, content: text }));
-  const typedOffscreen = [];
-  const typedBare = [];
+  Object.assign(figures, { createBare });
+  made.push(bare);
+  typedViews.typedBare = bare;
+  if (withConversions) {
+    const [markdown, text] = time(() => editor.storage.markdown.getMarkdown());
+    const [html] = time(() => editor.getHTML());
+    const [serialise] = time(() => JSON.stringify(editor.getJSON()));
+    const [serialiseBare] = time(() => JSON.stringify(bare.state.doc.toJSON()));
+    const [markdownInput, fromMarkdown] = time(() => new EditorClass({ element: host(), extensions: editor.options.extensions, content: text }));
+    Object.assign(figures, { markdown, html, serialise, serialiseBare, markdownInput });
+    made.push(fromMarkdown);
+  }
+  const typed = Object.fromEntries(Object.keys(typedViews).map((key) => [key, []]));
   for (let round = 0; round < 15; round++) {
-    typedOffscreen.push(typeOne(created.view));
-    typedBare.push(typeOne(bare));
+    for (const [key, typedView] of Object.entries(typedViews)) typed[key].push(typeOne(typedView));
     await nextFrame();
     await wait(20);
   }
-  for (const made of [created, fromMarkdown, bare]) made.destroy();
+  for (const each of made) each.destroy();
   document.querySelectorAll("body > div[style*='-10000px']").forEach((element) => element.remove());
   view.focus();
   const middle = (list) => list.sort((a, b) => a - b)[Math.floor(list.length / 2)];
-  return { create, createBare, markdown, html, serialise, serialiseBare, markdownInput,
-    typedOffscreen: middle(typedOffscreen), typedBare: middle(typedBare) };`;
+  for (const [key, times] of Object.entries(typed)) figures[key] = middle(times);
+  return figures;`;
 
 // From the top of the space, waits for a Ctrl+End key press: from its keydown event until the
 // last block is drawn and in view.
@@ -235,17 +251,19 @@ const TYPE_BY_DISPATCH = `
     await nextFrame();
     await wait(20);
   }
-  return times;`;
+  return { times, editedAt: performance.timeOrigin + performance.now() };`;
 
 // Times each key pressed from now on: from its keydown event until, once the tasks it queued are
 // done, its edit is in the page and laid out (key), and until the next animation frame (frame).
 const WATCH_KEYS = `
   const measured = [];
   let pending = null;
+  let lastChange = null;
   const observer = new MutationObserver(() => {
     const key = pending;
     if (key === null || key.changed) return;
     key.changed = true;
+    lastChange = performance.now();
     afterQueuedTasks().then(() => {
       view.dom.getBoundingClientRect();
       const laidOut = performance.now();
@@ -264,7 +282,7 @@ const WATCH_KEYS = `
     stop() {
       observer.disconnect();
       removeEventListener("keydown", onKeyDown, true);
-      return measured;
+      return { measured, editedAt: performance.timeOrigin + lastChange };
     },
   };`;
 
@@ -314,18 +332,15 @@ async function typeByKeys(driver) {
   return driver.executeScript("return window.benchKeys.stop();");
 }
 
-/** Waits until the space's file has been written after the edits made until `editedAt`. */
+/**
+ * Waits until the space's file has been saved after the last edit, made at `editedAt` (ms since
+ * 1970). File times lag the clock by a few milliseconds.
+ */
 async function savedAfter(file, editedAt) {
   const deadline = Date.now() + SAVE_WAIT_MS;
-  let modified;
-  while (
-    (modified = (await stat(file)).mtimeMs) <
-    editedAt + AUTOSAVE_DELAY_MS - 100
-  ) {
+  while ((await stat(file)).mtimeMs < editedAt + AUTOSAVE_DELAY_MS - 10) {
     if (Date.now() > deadline)
-      throw new Error(
-        `the edits were not saved in time (file written ${editedAt - modified} ms before the last edit)`,
-      );
+      throw new Error("the edits were not saved in time");
     await new Promise((resolve) => setTimeout(resolve, 20));
   }
 }
@@ -336,12 +351,13 @@ async function measureTyping(driver, file) {
   const typing = {};
   for (const where of ["middle", "end"]) {
     await inPage(driver, "await placeCaret(args[0]); return null;", where);
-    const dispatched = await inPage(driver, TYPE_BY_DISPATCH, keys);
-    await savedAfter(file, Date.now());
+    const dispatch = await inPage(driver, TYPE_BY_DISPATCH, keys);
+    await savedAfter(file, dispatch.editedAt);
     const pressed = await typeByKeys(driver);
-    await savedAfter(file, Date.now());
-    const pressedKey = pressed.map((key) => key.key);
-    const pressedFrame = pressed.map((key) => key.frame);
+    await savedAfter(file, pressed.editedAt);
+    const dispatched = dispatch.times;
+    const pressedKey = pressed.measured.map((key) => key.key);
+    const pressedFrame = pressed.measured.map((key) => key.frame);
     typing[where] = {
       dispatched: median(dispatched),
       dispatchedWorst: worst(dispatched),
@@ -367,12 +383,12 @@ function summariseScroll(frames) {
   };
 }
 
-async function measureRun(driver, sandbox) {
+async function measureRun(driver, sandbox, size) {
   const open = await openBenchSpace(driver);
   await driver.sleep(SETTLE_MS);
   const webProcessMB = await webProcessPss(sandbox);
   const toEnd = await measureToEnd(driver);
-  const steps = await inPage(driver, MEASURE_STEPS);
+  const steps = await inPage(driver, MEASURE_STEPS, size.conversions);
   await leaveBenchSpace(driver);
   const openByCard = await openBenchSpaceByCard(driver);
   await leaveBenchSpace(driver);
@@ -384,7 +400,7 @@ function measure(size) {
     await driver.manage().setTimeouts({ script: 300000 });
     const samples = [];
     for (let run = 0; run < runs; run++) {
-      samples.push(await measureRun(driver, sandbox));
+      samples.push(await measureRun(driver, sandbox, size));
     }
     await openBenchSpace(driver);
     await driver.sleep(SETTLE_MS);
