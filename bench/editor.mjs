@@ -220,18 +220,19 @@ const MEASURE_STEPS = `
   return figures;`;
 
 // From the top of the space, waits for a Ctrl+End key press: from its keydown event until the
-// last block is drawn and in view.
+// last block is drawn and in view; null when it is not after ten seconds.
 const WATCH_CTRL_END = `
   await placeCaret("start");
   const block = lastBlock();
   if (block && inView(block)) throw new Error("the last block is in view at the top of the space");
-  window.benchToEnd = new Promise((resolve, reject) => {
+  const TO_END_LIMIT_MS = 10000;
+  window.benchToEnd = new Promise((resolve) => {
     addEventListener("keydown", (event) => {
       const start = event.timeStamp;
       const check = () => {
         const block = lastBlock();
         if (block && inView(block)) return resolve(performance.now() - start);
-        if (performance.now() - start > 10000) return reject(new Error("the last block did not come into view"));
+        if (performance.now() - start > TO_END_LIMIT_MS) return resolve(null);
         requestAnimationFrame(check);
       };
       requestAnimationFrame(check);
@@ -320,7 +321,13 @@ const MEASURE_SCROLL = `
 async function measureToEnd(driver) {
   await inPage(driver, WATCH_CTRL_END);
   await pressChord(driver, Key.CONTROL, Key.END);
-  return inPage(driver, "return await window.benchToEnd;");
+  const elapsed = await inPage(driver, "return await window.benchToEnd;");
+  if (elapsed !== null) return elapsed;
+  // Recorded as endless (null in the results file), so the other figures are still taken.
+  console.warn(
+    "Ctrl+End: the last block was not in view ten seconds after the key",
+  );
+  return Infinity;
 }
 
 async function typeByKeys(driver) {
@@ -464,8 +471,13 @@ const typedLine = ({ size, typing }) =>
         `(worst ${ms(typing[where].keyWorst)})`,
     )
     .join("; ");
-const typedGrowth = (key) =>
-  (fiveMB.typing.middle[key] / small.typing.middle[key]).toFixed(2);
+const typedGrowth = (where) =>
+  ["dispatched", "key"]
+    .map(
+      (key) =>
+        `${key} ${(fiveMB.typing[where][key] / small.typing[where][key]).toFixed(2)}`,
+    )
+    .join(", ");
 
 console.log(
   `open (target): ${Object.entries(TARGETS.open)
@@ -480,9 +492,9 @@ console.log(
 console.log(
   `typed character (target: median < ${TARGETS.typedMedian}, worst < ${TARGETS.typedWorst} ` +
     `at every size; 5 MB median <= ${TARGETS.typedGrowth}x the 64 KB one): ` +
-    `${results.map(typedLine).join("; ")}; 5 MB over 64 KB in the middle: dispatched ` +
-    `${typedGrowth("dispatched")}, key ${typedGrowth("key")}; a bare ProseMirror view offscreen ` +
-    `at 5 MB ${ms(fiveMB.medians.typedBare)}`,
+    `${results.map(typedLine).join("; ")}; 5 MB over 64 KB in the middle: ` +
+    `${typedGrowth("middle")}, at the end: ${typedGrowth("end")}; a bare ProseMirror view ` +
+    `offscreen at 5 MB ${ms(fiveMB.medians.typedBare)}`,
 );
 console.log(
   `at 5 MB: scroll frame ${ms(fiveMB.scroll.busy)} (worst ${ms(fiveMB.scroll.busyWorst)}; ` +
