@@ -58,6 +58,7 @@ const SETTLE_MS = 1000;
 // A save is written at the earliest this long after the last change.
 const AUTOSAVE_DELAY_MS = 500;
 const SAVE_WAIT_MS = 60000;
+const CLOCK_TOLERANCE_MS = 50;
 
 const { values } = parseArgs({
   options: {
@@ -244,15 +245,17 @@ const WATCH_CTRL_END = `
 const TYPE_BY_DISPATCH = `
   const [count] = args;
   const times = [];
+  let editedAt;
   for (let index = 0; index < count; index++) {
     const start = performance.now();
     view.dispatch(view.state.tr.insertText("a"));
+    editedAt = performance.timeOrigin + performance.now();
     view.dom.getBoundingClientRect();
     times.push(performance.now() - start);
     await nextFrame();
     await wait(20);
   }
-  return { times, editedAt: performance.timeOrigin + performance.now() };`;
+  return { times, editedAt };`;
 
 // Times each key pressed from now on: from its keydown event until, once the tasks it queued are
 // done, its edit is in the page and laid out (key), and until the next animation frame (frame).
@@ -341,11 +344,15 @@ async function typeByKeys(driver) {
 
 /**
  * Waits until the space's file has been saved after the last edit, made at `editedAt` (ms since
- * 1970). File times lag the clock by a few milliseconds.
+ * 1970 by the page's clock). File times and the page's clock may be a few milliseconds off this
+ * process's clock.
  */
 async function savedAfter(file, editedAt) {
   const deadline = Date.now() + SAVE_WAIT_MS;
-  while ((await stat(file)).mtimeMs < editedAt + AUTOSAVE_DELAY_MS - 10) {
+  while (
+    (await stat(file)).mtimeMs <
+    editedAt + AUTOSAVE_DELAY_MS - CLOCK_TOLERANCE_MS
+  ) {
     if (Date.now() > deadline)
       throw new Error("the edits were not saved in time");
     await new Promise((resolve) => setTimeout(resolve, 20));
