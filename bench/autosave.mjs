@@ -262,7 +262,7 @@ const INSTALL = `
     observeSaves();
     requestAnimationFrame(recordFrame);
     window.benchAutosave = { saveStarted, finishSave, quietBurst, burstAsSaveStarts };
-    return { direct, timeOrigin: performance.timeOrigin };
+    return { direct };
   })().then(done, (error) => done({ error: String(error?.stack ?? error) }));`;
 
 async function inPage(driver, call, ...args) {
@@ -277,13 +277,14 @@ async function inPage(driver, call, ...args) {
 }
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+// This process's time, in ms since 1970.
+const now = () => performance.timeOrigin + performance.now();
 
 /** Notes the times (since 1970, in ms) at which `file` is put in place or changed. */
 function watchWrites(file) {
   const writes = [];
   const watcher = watch(path.dirname(file), (_, name) => {
-    if (name === path.basename(file))
-      writes.push(performance.timeOrigin + performance.now());
+    if (name === path.basename(file)) writes.push(now());
   });
   return {
     async firstAfter(time) {
@@ -301,24 +302,47 @@ function watchWrites(file) {
 }
 
 /**
+ * The page's clock (performance.now) against this process's time since 1970, from the quickest of
+ * a few round trips: the page's times are read halfway through each.
+ */
+async function pageClock(driver) {
+  let quickest = { roundTrip: Infinity };
+  for (let sample = 0; sample < 5; sample++) {
+    const sent = now();
+    const pageTime = await driver.executeScript("return performance.now()");
+    const received = now();
+    if (received - sent < quickest.roundTrip) {
+      quickest = {
+        roundTrip: received - sent,
+        origin: (sent + received) / 2 - pageTime,
+      };
+    }
+  }
+  return {
+    toPage: (time) => time - quickest.origin,
+    fromPage: (pageTime) => pageTime + quickest.origin,
+  };
+}
+
+/**
  * Waits for save number `index` to reach the disk and gives its figures, the whole save from
  * its timer to the file written among them, in ms of the page's clock.
  */
-async function awaitSave(driver, writes, timeOrigin, index) {
+async function awaitSave(driver, writes, clock, index) {
   const timer = await inPage(driver, "saveStarted", index);
-  const written = (await writes.firstAfter(timeOrigin + timer)) - timeOrigin;
+  const written = clock.toPage(await writes.firstAfter(clock.fromPage(timer)));
   const figures = await inPage(driver, "finishSave", index);
   return { timer, written, ...figures, whole: written - timer };
 }
 
-async function round(driver, writes, timeOrigin) {
+async function round(driver, writes, clock) {
   const quiet = await inPage(driver, "quietBurst");
-  const quietSave = await awaitSave(driver, writes, timeOrigin, quiet.index);
+  const quietSave = await awaitSave(driver, writes, clock, quiet.index);
   await sleep(100);
   const during = await inPage(driver, "burstAsSaveStarts");
-  const save = await awaitSave(driver, writes, timeOrigin, during.index);
+  const save = await awaitSave(driver, writes, clock, during.index);
   // The burst's own keystrokes are saved next.
-  await awaitSave(driver, writes, timeOrigin, during.index + 1);
+  await awaitSave(driver, writes, clock, during.index + 1);
   await sleep(100);
   const keysDuringSave = during.keys.filter(
     (key) => key.end >= save.timer && key.due <= save.written,
@@ -384,11 +408,12 @@ async function measure(size) {
         BENCH_SPACE_FILE,
       );
       if (installed.error) throw new Error(`in the page: ${installed.error}`);
+      const clock = await pageClock(driver);
       const writes = watchWrites(benchSpacePath(sandbox));
       try {
         const rounds = [];
         for (let index = 0; index < runs; index++) {
-          rounds.push(await round(driver, writes, installed.timeOrigin));
+          rounds.push(await round(driver, writes, clock));
         }
         return { direct: installed.direct, rounds };
       } finally {
