@@ -18,6 +18,7 @@
 //
 //   node bench/autosave.mjs --out bench/results/autosave.json [--runs 5]
 import { watch } from "node:fs";
+import { stat } from "node:fs/promises";
 import path from "node:path";
 import { parseArgs } from "node:util";
 import {
@@ -415,7 +416,8 @@ async function measure(size) {
         for (let index = 0; index < runs; index++) {
           rounds.push(await round(driver, writes, clock));
         }
-        return { direct: installed.direct, rounds };
+        const { size: fileBytes } = await stat(benchSpacePath(sandbox));
+        return { direct: installed.direct, rounds, fileBytes };
       } finally {
         writes.close();
       }
@@ -430,7 +432,7 @@ async function measure(size) {
   const typing = measured.rounds.map((measuredRound) => measuredRound.typing);
   return {
     size: size.label,
-    bytes: size.bytes,
+    fileBytes: measured.fileBytes,
     save: saveMedians(quietSaves),
     saveWhileTyping: saveMedians(savesWhileTyping),
     direct: pick(mediansOf(measured.direct), DIRECT_FIGURES),
@@ -456,7 +458,7 @@ for (const size of SIZES) {
   const result = await measure(size);
   results.push(result);
   console.log(
-    `${size.label} (ms): page's saves, medians of ${runs} with no typing: ` +
+    `${size.label} (file ${(result.fileBytes / KB).toFixed(0)} KB; ms): page's saves, medians of ${runs} with no typing: ` +
       `${format(result.save)}; while typing: ${format(result.saveWhileTyping)}; called ` +
       `directly, medians of ${result.samples.direct.length}: ${format(result.direct)}; ` +
       `typing, worst of ${runs} bursts: ${format(result.worst)} (keystrokes inside a save ` +

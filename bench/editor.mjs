@@ -426,7 +426,8 @@ function measure(size) {
       medians: mediansOf(samples),
       typing,
       scroll: summariseScroll(scrollFrames),
-      samples: { runs: samples, scroll: scrollFrames },
+      samples,
+      scrollFrames,
     };
   });
 }
