@@ -1,15 +1,16 @@
 // Editor benchmark in the real program, for generated spaces of 64 KB, 1 MB, 2 MB and 5 MB of
-// mixed content. Medians over the runs, each run in the same program:
+// mixed content. First, once per size, webProcessMB: the proportional set size of the web content
+// process a second after the space's first opening in the program. Then medians over the runs,
+// each run in the same program:
 // - open: from a client-side navigation to the space until its editor is editable and focused
 //   and two animation frames have passed (its first screen painted); openByCard: the same from
 //   a click on the space's card in the list (the click event's time);
-// - webProcessMB: proportional set size of the web content process, a second after opening;
 // - toEnd: Ctrl+End pressed at the top of the space, from the key's event until the last block
 //   is in the page and in view (looked for on every animation frame);
 // - the conversions (Markdown, HTML, JSON, Markdown input of the exported text) and the creation
 //   of an editor, beside a bare ProseMirror view over the same schema and document, and one
-//   typed character in both views offscreen (their overhead).
-// Then, once per size, a typed character in the middle and at the end of the document, 50 of
+//   typed character in both views offscreen (their overhead); at 5 MB the bare view only.
+// Last, once per size, a typed character in the middle and at the end of the document, 50 of
 // each: dispatched in the page (transaction and forced layout), and pressed as a real key
 // through WebDriver, from the keydown event's time until the edit is in the page and laid out
 // once the page's own work for the key is done (keyToFrame: until the next animation frame);
@@ -397,24 +398,34 @@ function summariseScroll(frames) {
   };
 }
 
-async function measureRun(driver, sandbox, size) {
-  const open = await openBenchSpace(driver);
+// The web process's memory with the space open, a settling pause after its first opening in
+// the program, before any other measure has made garbage.
+async function measureMemory(driver, sandbox) {
+  await openBenchSpace(driver);
   await driver.sleep(SETTLE_MS);
   const webProcessMB = await webProcessPss(sandbox);
+  await leaveBenchSpace(driver);
+  return webProcessMB;
+}
+
+async function measureRun(driver, size) {
+  const open = await openBenchSpace(driver);
+  await driver.sleep(SETTLE_MS);
   const toEnd = await measureToEnd(driver);
   const steps = await inPage(driver, MEASURE_STEPS, size.conversions);
   await leaveBenchSpace(driver);
   const openByCard = await openBenchSpaceByCard(driver);
   await leaveBenchSpace(driver);
-  return { open, openByCard, webProcessMB, toEnd, ...steps };
+  return { open, openByCard, toEnd, ...steps };
 }
 
 function measure(size) {
   return withGeneratedSpace(size.bytes, async (driver, sandbox) => {
     await driver.manage().setTimeouts({ script: 300000 });
+    const webProcessMB = await measureMemory(driver, sandbox);
     const samples = [];
     for (let run = 0; run < runs; run++) {
-      samples.push(await measureRun(driver, sandbox, size));
+      samples.push(await measureRun(driver, size));
     }
     await openBenchSpace(driver);
     await driver.sleep(SETTLE_MS);
@@ -424,6 +435,7 @@ function measure(size) {
       size: size.label,
       bytes: size.bytes,
       medians: mediansOf(samples),
+      webProcessMB,
       typing,
       scroll: summariseScroll(scrollFrames),
       samples,
@@ -432,10 +444,10 @@ function measure(size) {
   });
 }
 
-const format = (figures, digits = 1) =>
+const format = (figures) =>
   Object.entries(figures)
     .filter(([, value]) => typeof value === "number")
-    .map(([key, value]) => `${key} ${value.toFixed(digits)}`)
+    .map(([key, value]) => `${key} ${value.toFixed(1)}`)
     .join(", ");
 
 const results = [];
@@ -507,9 +519,9 @@ console.log(
 console.log(
   `at 5 MB: scroll frame ${ms(fiveMB.scroll.busy)} (worst ${ms(fiveMB.scroll.busyWorst)}; ` +
     `target < ${TARGETS.scrollFrame}), Ctrl+End to the last block ${ms(fiveMB.medians.toEnd)} ` +
-    `(target < ${TARGETS.toEnd}); web process ${fiveMB.medians.webProcessMB.toFixed(0)} MB, ` +
-    `${(fiveMB.medians.webProcessMB / small.medians.webProcessMB).toFixed(2)}x the 64 KB ` +
-    `space's ${small.medians.webProcessMB.toFixed(0)} MB (target <= ${TARGETS.memoryGrowth}x)`,
+    `(target < ${TARGETS.toEnd}); web process ${fiveMB.webProcessMB.toFixed(0)} MB, ` +
+    `${(fiveMB.webProcessMB / small.webProcessMB).toFixed(2)}x the 64 KB ` +
+    `space's ${small.webProcessMB.toFixed(0)} MB (target <= ${TARGETS.memoryGrowth}x)`,
 );
 console.log(
   `conversions at 1 MB: getMarkdown ${ms(oneMB.medians.markdown)} (target < ` +
