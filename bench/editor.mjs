@@ -456,7 +456,8 @@ for (const size of SIZES) {
   results.push(result);
   const { middle, end } = result.typing;
   console.log(
-    `${size.label} (ms, MB; medians of ${runs}): ${format(result.medians)}; typed character ` +
+    `${size.label}: web process ${result.webProcessMB.toFixed(0)} MB; (ms, medians of ${runs}) ` +
+      `${format(result.medians)}; typed character ` +
       `(medians and worst of ${keys}): middle ${format(middle)}; end ${format(end)}; ` +
       `scroll frames (medians and worst): ${format(result.scroll)}`,
   );
