@@ -1,43 +1,157 @@
-// Editor benchmark in the real program: for generated spaces of 256 KB, 1 MB and 2 MB of mixed
-// content, the time from opening the space until its editor is editable, the conversions
-// (Markdown, HTML, JSON, Markdown input of the exported text) and one typed character, each
-// beside a bare ProseMirror view over the same schema and document in the same run.
+// Editor benchmark in the real program, for generated spaces of 64 KB, 1 MB, 2 MB and 5 MB of
+// mixed content. First, once per size, webProcessMB: the proportional set size of the web content
+// process a second after the space's first opening in the program. Then medians over the runs,
+// each run in the same program:
+// - open: from a client-side navigation to the space until its editor is editable and focused
+//   and two animation frames have passed (its first screen painted); openByCard: the same from
+//   a click on the space's card in the list (the click event's time);
+// - toEnd: Ctrl+End pressed at the top of the space, from the key's event until the last block
+//   is in the page and in view (looked for on every animation frame);
+// - the conversions (Markdown, HTML, JSON, Markdown input of the exported text) and the creation
+//   of an editor, beside a bare ProseMirror view over the same schema and document, and one
+//   typed character in both views offscreen (their overhead); at 5 MB the bare view only.
+// Last, once per size, a typed character in the middle and at the end of the document, 50 of
+// each: dispatched in the page (transaction and forced layout), and pressed as a real key
+// through WebDriver, from the keydown event's time until the edit is in the page and laid out
+// once the page's own work for the key is done (keyToFrame: until the next animation frame);
+// and 50 scroll steps of a window height, one per animation frame: the main thread's work per
+// frame, from the frame's start until it is free again.
 //
-//   node bench/editor.mjs --out bench/results/editor.json [--runs 5]
+//   node bench/editor.mjs --out bench/results/editor.json [--runs 5] [--keys 50]
+import { stat } from "node:fs/promises";
 import { parseArgs } from "node:util";
+import { Key } from "./support/webdriver.mjs";
+import { pressChord } from "../tests/e2e/support/app.js";
 import {
+  benchSpacePath,
   leaveBenchSpace,
   openBenchSpace,
+  openBenchSpaceByCard,
   withGeneratedSpace,
 } from "./support/bench-space.mjs";
-import { mediansOf, writeResults } from "./support/results.mjs";
+import { webProcessPss } from "./support/process-memory.mjs";
+import { median, mediansOf, writeResults } from "./support/results.mjs";
 
+const KB = 1024;
+const MB = 1024 * KB;
 const SIZES = [
-  { label: "256 KB", bytes: 256 * 1024 },
-  { label: "1 MB", bytes: 1024 * 1024 },
-  { label: "2 MB", bytes: 2 * 1024 * 1024 },
+  { label: "64 KB", bytes: 64 * KB, conversions: true },
+  { label: "1 MB", bytes: MB, conversions: true },
+  { label: "2 MB", bytes: 2 * MB, conversions: true },
+  // The conversions of 5 MB take minutes; its editor is only compared with a bare view.
+  { label: "5 MB", bytes: 5 * MB, conversions: false },
 ];
 const TARGETS = {
-  open1MB: 1000,
+  open: { "64 KB": 150, "1 MB": 500, "5 MB": 1500 },
   markdown1MB: 500,
   growth: 2.2,
-  typedCharacter2MB: 16,
+  typedMedian: 8,
+  typedWorst: 16,
+  typedGrowth: 1.5,
   overhead: 1.3,
+  scrollFrame: 16,
+  toEnd: 100,
+  memoryGrowth: 2,
 };
+const SCROLL_STEPS = 50;
+// Time for the page to settle after opening (restoring the caret and scroll position).
+const SETTLE_MS = 1000;
+// A save is written at the earliest this long after the last change.
+const AUTOSAVE_DELAY_MS = 500;
+const SAVE_WAIT_MS = 60000;
+const CLOCK_TOLERANCE_MS = 50;
 
 const { values } = parseArgs({
-  options: { out: { type: "string" }, runs: { type: "string", default: "5" } },
+  options: {
+    out: { type: "string" },
+    runs: { type: "string", default: "5" },
+    keys: { type: "string", default: "50" },
+  },
 });
 const runs = Number(values.runs);
+const keys = Number(values.keys);
 
-// Everything else runs inside the page on the open editor and on a bare ProseMirror view built
-// from the same classes and schema; each figure is one timed call.
-const MEASURE_STEPS = `
+// What the scripts below share in the page: the open editor's view, waiting, the caret, the
+// element that scrolls the editor and the last block.
+const PAGE = `
+  const view = document.querySelector(".tiptap").editor.view;
+  const nextFrame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+  const wait = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+  // Resolves with the time once the tasks queued before it (and their microtasks) have run.
+  const afterQueuedTasks = () => new Promise((resolve) => {
+    const { port1, port2 } = new MessageChannel();
+    port1.onmessage = () => resolve(performance.now());
+    port2.postMessage(null);
+  });
+  const scroller = (() => {
+    const page = [document.body, document.documentElement];
+    for (let element = view.dom.parentElement; !page.includes(element); element = element.parentElement) {
+      const scrolls = /auto|scroll/.test(getComputedStyle(element).overflowY);
+      if (scrolls && element.scrollHeight > element.clientHeight) return element;
+    }
+    return document.scrollingElement;
+  })();
+  const scrollSettled = async () => {
+    let last = NaN;
+    for (let still = 0; still < 10; ) {
+      await nextFrame();
+      still = scroller.scrollTop === last ? still + 1 : 0;
+      last = scroller.scrollTop;
+    }
+  };
+  // Puts the caret at the start, in the middle or at the end and waits until the page is still.
+  const placeCaret = async (where) => {
+    const { doc } = view.state;
+    const Selection = view.state.selection.constructor;
+    const selection =
+      where === "start" ? Selection.atStart(doc)
+      : where === "end" ? Selection.atEnd(doc)
+      : Selection.near(doc.resolve(Math.floor(doc.content.size / 2)));
+    view.focus();
+    view.dispatch(view.state.tr.setSelection(selection).scrollIntoView());
+    await scrollSettled();
+  };
+  // The element of the document's last top-level block while it is really drawn (a block
+  // drawn as a placeholder or not in the page at all gives null).
+  const lastBlock = () => {
+    const { doc } = view.state;
+    const lastPosition = doc.content.size - doc.lastChild.nodeSize;
+    const drawn = (node) =>
+      node instanceof HTMLElement && !node.classList.contains("offscreen-block") ? node : null;
+    const byState = drawn(view.nodeDOM(lastPosition));
+    if (byState) return byState;
+    const lastChild = drawn(view.dom.lastElementChild);
+    try {
+      return lastChild && view.posAtDOM(lastChild, 0) >= lastPosition ? lastChild : null;
+    } catch {
+      return null;
+    }
+  };
+  const inView = (element) => {
+    const box = element.getBoundingClientRect();
+    return box.height > 0 && box.bottom > 0 && box.top < innerHeight;
+  };`;
+
+// Runs an async body in the page; its result, or its failure as { error }.
+const inPageScript = (body) => `
   const done = arguments[arguments.length - 1];
-  const editor = document.querySelector(".tiptap").editor;
+  const args = [...arguments].slice(0, -1);
+  ${PAGE}
+  (async () => { ${body} })().then(done, (error) => done({ error: String(error?.stack ?? error) }));`;
+
+async function inPage(driver, body, ...args) {
+  const result = await driver.executeAsyncScript(inPageScript(body), ...args);
+  if (result?.error) throw new Error(`in the page: ${result.error}`);
+  return result;
+}
+
+// The conversions and the creation of editors, each figure one timed call, on the open editor
+// and on a bare ProseMirror view built from the same classes and schema.
+const MEASURE_STEPS = `
+  const editor = view.dom.editor;
   const EditorClass = editor.constructor;
-  const EditorView = editor.view.constructor;
-  const EditorState = editor.state.constructor;
+  const EditorView = view.constructor;
+  const EditorState = view.state.constructor;
   const json = editor.getJSON();
   const time = (action) => {
     const start = performance.now();
@@ -55,84 +169,313 @@ const MEASURE_STEPS = `
   };
   // Each view gets the focus first, so both put the selection back into the page after the
   // edit, as typing does.
-  const typeOne = (view) => {
-    view.focus();
-    const position = Math.floor(view.state.doc.content.size / 2);
-    const selection = view.state.selection.constructor.near(view.state.doc.resolve(position));
-    view.dispatch(view.state.tr.setSelection(selection));
+  const typeOne = (typedView) => {
+    typedView.focus();
+    const position = Math.floor(typedView.state.doc.content.size / 2);
+    const selection = typedView.state.selection.constructor.near(typedView.state.doc.resolve(position));
+    typedView.dispatch(typedView.state.tr.setSelection(selection));
     const [elapsed] = time(() => {
-      view.dispatch(view.state.tr.insertText("a"));
-      return view.dom.getBoundingClientRect();
+      typedView.dispatch(typedView.state.tr.insertText("a"));
+      return typedView.dom.getBoundingClientRect();
     });
     return elapsed;
   };
 
-  const [create, created] = time(() => new EditorClass({ element: host(), extensions: editor.options.extensions, content: json }));
+  const [withConversions] = args;
+  const figures = {};
+  const made = [];
+  // Typed into offscreen: the editor's own class (with the conversions) and the bare view.
+  const typedViews = {};
+  if (withConversions) {
+    const [create, created] = time(() => new EditorClass({ element: host(), extensions: editor.options.extensions, content: json }));
+    Object.assign(figures, { create });
+    made.push(created);
+    typedViews.typedOffscreen = created.view;
+  }
   const [createBare, bare] = time(() => new EditorView(host(), {
     state: EditorState.create({ schema: editor.schema, doc: editor.schema.nodeFromJSON(json) }),
     attributes: { class: "tiptap" },
   }));
-  const [markdown, text] = time(() => editor.storage.markdown.getMarkdown());
-  const [html] = time(() => editor.getHTML());
-  const [serialise] = time(() => JSON.stringify(editor.getJSON()));
-  const [serialiseBare] = time(() => JSON.stringify(bare.state.doc.toJSON()));
-  const [markdownInput, fromMarkdown] = time(() => new EditorClass({ element: host(), extensions: editor.options.extensions, content: text }));
-  const typed = [];
-  const typedOffscreen = [];
-  const typedBare = [];
-  let round = 0;
-  const next = () => {
-    if (round++ === 15) {
-      for (const made of [created, fromMarkdown, bare]) {
-        made.destroy();
-      }
-      document.querySelectorAll("body > div[style*='-10000px']").forEach((element) => element.remove());
-      const middle = (list) => list.sort((a, b) => a - b)[Math.floor(list.length / 2)];
-      return done({ create, createBare, markdown, html, serialise, serialiseBare, markdownInput,
-        typed: middle(typed), typedOffscreen: middle(typedOffscreen), typedBare: middle(typedBare) });
-    }
-    typed.push(typeOne(editor.view));
-    typedOffscreen.push(typeOne(created.view));
-    typedBare.push(typeOne(bare));
-    requestAnimationFrame(() => setTimeout(next, 20));
-  };
-  requestAnimationFrame(next);`;
+  Object.assign(figures, { createBare });
+  made.push(bare);
+  typedViews.typedBare = bare;
+  if (withConversions) {
+    const [markdown, text] = time(() => editor.storage.markdown.getMarkdown());
+    const [html] = time(() => editor.getHTML());
+    const [serialise] = time(() => JSON.stringify(editor.getJSON()));
+    const [serialiseBare] = time(() => JSON.stringify(bare.state.doc.toJSON()));
+    const [markdownInput, fromMarkdown] = time(() => new EditorClass({ element: host(), extensions: editor.options.extensions, content: text }));
+    Object.assign(figures, { markdown, html, serialise, serialiseBare, markdownInput });
+    made.push(fromMarkdown);
+  }
+  const typed = Object.fromEntries(Object.keys(typedViews).map((key) => [key, []]));
+  for (let round = 0; round < 15; round++) {
+    for (const [key, typedView] of Object.entries(typedViews)) typed[key].push(typeOne(typedView));
+    await nextFrame();
+    await wait(20);
+  }
+  for (const each of made) each.destroy();
+  document.querySelectorAll("body > div[style*='-10000px']").forEach((element) => element.remove());
+  view.focus();
+  const middle = (list) => list.sort((a, b) => a - b)[Math.floor(list.length / 2)];
+  for (const [key, times] of Object.entries(typed)) figures[key] = middle(times);
+  return figures;`;
 
-async function measure(size) {
-  const samples = await withGeneratedSpace(size.bytes, async (driver) => {
-    const taken = [];
-    for (let run = 0; run < runs; run++) {
-      const open = await openBenchSpace(driver);
-      const steps = await driver.executeAsyncScript(MEASURE_STEPS);
-      taken.push({ open, ...steps });
-      await leaveBenchSpace(driver);
-    }
-    return taken;
+// From the top of the space, waits for a Ctrl+End key press: from its keydown event until the
+// last block is drawn and in view; null when it is not after ten seconds.
+const WATCH_CTRL_END = `
+  await placeCaret("start");
+  const block = lastBlock();
+  if (block && inView(block)) throw new Error("the last block is in view at the top of the space");
+  const TO_END_LIMIT_MS = 10000;
+  window.benchToEnd = new Promise((resolve) => {
+    addEventListener("keydown", (event) => {
+      const start = event.timeStamp;
+      const check = () => {
+        const block = lastBlock();
+        if (block && inView(block)) return resolve(performance.now() - start);
+        if (performance.now() - start > TO_END_LIMIT_MS) return resolve(null);
+        requestAnimationFrame(check);
+      };
+      requestAnimationFrame(check);
+    }, { capture: true, once: true });
+  });`;
+
+// Typed characters dispatched in the page from the caret on: transaction and forced layout, one
+// per frame.
+const TYPE_BY_DISPATCH = `
+  const [count] = args;
+  const times = [];
+  let editedAt;
+  for (let index = 0; index < count; index++) {
+    const start = performance.now();
+    view.dispatch(view.state.tr.insertText("a"));
+    editedAt = performance.timeOrigin + performance.now();
+    view.dom.getBoundingClientRect();
+    times.push(performance.now() - start);
+    await nextFrame();
+    await wait(20);
+  }
+  return { times, editedAt };`;
+
+// Times each key pressed from now on: from its keydown event until, once the tasks it queued are
+// done, its edit is in the page and laid out (key), and until the next animation frame (frame).
+const WATCH_KEYS = `
+  const measured = [];
+  let pending = null;
+  let lastChange = null;
+  const observer = new MutationObserver(() => {
+    const key = pending;
+    if (key === null || key.changed) return;
+    key.changed = true;
+    lastChange = performance.now();
+    afterQueuedTasks().then(() => {
+      view.dom.getBoundingClientRect();
+      const laidOut = performance.now();
+      requestAnimationFrame(() => {
+        view.dom.getBoundingClientRect();
+        measured.push({ key: laidOut - key.start, frame: performance.now() - key.start });
+        pending = null;
+      });
+    });
   });
+  observer.observe(view.dom, { subtree: true, childList: true, characterData: true });
+  const onKeyDown = (event) => { pending = { start: event.timeStamp }; };
+  addEventListener("keydown", onKeyDown, true);
+  window.benchKeys = {
+    measured,
+    stop() {
+      observer.disconnect();
+      removeEventListener("keydown", onKeyDown, true);
+      return { measured, editedAt: performance.timeOrigin + lastChange };
+    },
+  };`;
+
+const KEY_MEASURED = `
+  const [count] = args;
+  for (const start = performance.now(); window.benchKeys.measured.length < count; await nextFrame()) {
+    if (performance.now() - start > 10000) throw new Error("a key press did not change the document");
+  }
+  return null;`;
+
+// Scroll steps of a window height from the top, each in an animation frame: the layout right
+// after the scroll, the main thread's work in the frame (from its start until the thread is free
+// again) and the time since the frame before. Ends early at the bottom.
+const MEASURE_SCROLL = `
+  const [steps] = args;
+  await placeCaret("start");
+  const frames = [];
+  let previous = await nextFrame();
+  for (let step = 0; step < steps; step++) {
+    const frame = await nextFrame();
+    const before = scroller.scrollTop;
+    const start = performance.now();
+    // The page scrolls smoothly by its style sheet; each step here is one jump.
+    scroller.scrollTo({ top: before + innerHeight, behavior: "instant" });
+    view.dom.getBoundingClientRect();
+    const layout = performance.now() - start;
+    if (scroller.scrollTop === before) break;
+    const free = await afterQueuedTasks();
+    frames.push({ layout, busy: free - frame, gap: frame - previous });
+    previous = frame;
+  }
+  if (frames.length === 0) throw new Error("the editor did not scroll");
+  return frames;`;
+
+async function measureToEnd(driver) {
+  await inPage(driver, WATCH_CTRL_END);
+  await pressChord(driver, Key.CONTROL, Key.END);
+  const elapsed = await inPage(driver, "return await window.benchToEnd;");
+  if (elapsed !== null) return elapsed;
+  // Recorded as endless (null in the results file), so the other figures are still taken.
+  console.warn(
+    "Ctrl+End: the last block was not in view ten seconds after the key",
+  );
+  return Infinity;
+}
+
+async function typeByKeys(driver) {
+  await inPage(driver, WATCH_KEYS);
+  for (let count = 1; count <= keys; count++) {
+    await driver.actions().sendKeys("a").perform();
+    await inPage(driver, KEY_MEASURED, count);
+  }
+  return driver.executeScript("return window.benchKeys.stop();");
+}
+
+/**
+ * Waits until the space's file has been saved after the last edit, made at `editedAt` (ms since
+ * 1970 by the page's clock). File times and the page's clock may be a few milliseconds off this
+ * process's clock.
+ */
+async function savedAfter(file, editedAt) {
+  const deadline = Date.now() + SAVE_WAIT_MS;
+  while (
+    (await stat(file)).mtimeMs <
+    editedAt + AUTOSAVE_DELAY_MS - CLOCK_TOLERANCE_MS
+  ) {
+    if (Date.now() > deadline)
+      throw new Error("the edits were not saved in time");
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+}
+
+const worst = (numbers) => Math.max(...numbers);
+
+async function measureTyping(driver, file) {
+  const typing = {};
+  for (const where of ["middle", "end"]) {
+    await inPage(driver, "await placeCaret(args[0]); return null;", where);
+    const dispatch = await inPage(driver, TYPE_BY_DISPATCH, keys);
+    await savedAfter(file, dispatch.editedAt);
+    const pressed = await typeByKeys(driver);
+    await savedAfter(file, pressed.editedAt);
+    const dispatched = dispatch.times;
+    const pressedKey = pressed.measured.map((key) => key.key);
+    const pressedFrame = pressed.measured.map((key) => key.frame);
+    typing[where] = {
+      dispatched: median(dispatched),
+      dispatchedWorst: worst(dispatched),
+      key: median(pressedKey),
+      keyWorst: worst(pressedKey),
+      keyToFrame: median(pressedFrame),
+      samples: { dispatched, key: pressedKey, keyToFrame: pressedFrame },
+    };
+  }
+  return typing;
+}
+
+function summariseScroll(frames) {
+  const of = (key) => frames.map((frame) => frame[key]);
   return {
-    size: size.label,
-    bytes: size.bytes,
-    medians: mediansOf(samples),
-    samples,
+    steps: frames.length,
+    busy: median(of("busy")),
+    busyWorst: worst(of("busy")),
+    layout: median(of("layout")),
+    layoutWorst: worst(of("layout")),
+    gap: median(of("gap")),
+    gapWorst: worst(of("gap")),
   };
 }
+
+// The web process's memory with the space open, a settling pause after its first opening in
+// the program, before any other measure has made garbage.
+async function measureMemory(driver, sandbox) {
+  await openBenchSpace(driver);
+  await driver.sleep(SETTLE_MS);
+  const webProcessMB = await webProcessPss(sandbox);
+  await leaveBenchSpace(driver);
+  return webProcessMB;
+}
+
+async function measureRun(driver, size) {
+  const open = await openBenchSpace(driver);
+  await driver.sleep(SETTLE_MS);
+  const toEnd = await measureToEnd(driver);
+  const steps = await inPage(driver, MEASURE_STEPS, size.conversions);
+  await leaveBenchSpace(driver);
+  const openByCard = await openBenchSpaceByCard(driver);
+  await leaveBenchSpace(driver);
+  return { open, openByCard, toEnd, ...steps };
+}
+
+function measure(size) {
+  return withGeneratedSpace(size.bytes, async (driver, sandbox) => {
+    await driver.manage().setTimeouts({ script: 300000 });
+    const webProcessMB = await measureMemory(driver, sandbox);
+    const samples = [];
+    for (let run = 0; run < runs; run++) {
+      samples.push(await measureRun(driver, size));
+    }
+    await openBenchSpace(driver);
+    await driver.sleep(SETTLE_MS);
+    const typing = await measureTyping(driver, benchSpacePath(sandbox));
+    const scrollFrames = await inPage(driver, MEASURE_SCROLL, SCROLL_STEPS);
+    return {
+      size: size.label,
+      bytes: size.bytes,
+      medians: mediansOf(samples),
+      webProcessMB,
+      typing,
+      scroll: summariseScroll(scrollFrames),
+      samples,
+      scrollFrames,
+    };
+  });
+}
+
+const format = (figures) =>
+  Object.entries(figures)
+    .filter(([, value]) => typeof value === "number")
+    .map(([key, value]) => `${key} ${value.toFixed(1)}`)
+    .join(", ");
 
 const results = [];
 for (const size of SIZES) {
   const result = await measure(size);
   results.push(result);
-  const line = Object.entries(result.medians)
-    .map(([key, value]) => `${key} ${value.toFixed(1)}`)
-    .join(", ");
-  console.log(`${size.label} (ms, medians of ${runs}): ${line}`);
+  const { middle, end } = result.typing;
+  console.log(
+    `${size.label}: web process ${result.webProcessMB.toFixed(0)} MB; (ms, medians of ${runs}) ` +
+      `${format(result.medians)}; typed character ` +
+      `(medians and worst of ${keys}): middle ${format(middle)}; end ${format(end)}; ` +
+      `scroll frames (medians and worst): ${format(result.scroll)}`,
+  );
 }
 if (values.out) {
   await writeResults(values.out, results);
 }
 
-const [, oneMB, twoMB] = results.map((result) => result.medians);
-const growth = (key) => twoMB[key] / oneMB[key];
-const steps = [
+const bySize = Object.fromEntries(
+  results.map((result) => [result.size, result]),
+);
+const small = bySize["64 KB"];
+const oneMB = bySize["1 MB"];
+const twoMB = bySize["2 MB"];
+const fiveMB = bySize["5 MB"];
+const ms = (value) => `${value.toFixed(1)} ms`;
+const growth = (key) => twoMB.medians[key] / oneMB.medians[key];
+const conversions = [
   "open",
   "create",
   "markdown",
@@ -140,13 +483,55 @@ const steps = [
   "serialise",
   "markdownInput",
 ];
+const typedLine = ({ size, typing }) =>
+  ["middle", "end"]
+    .map(
+      (where) =>
+        `${size} ${where}: dispatched ${ms(typing[where].dispatched)} ` +
+        `(worst ${ms(typing[where].dispatchedWorst)}), key ${ms(typing[where].key)} ` +
+        `(worst ${ms(typing[where].keyWorst)})`,
+    )
+    .join("; ");
+const typedGrowth = (where) =>
+  ["dispatched", "key"]
+    .map(
+      (key) =>
+        `${key} ${(fiveMB.typing[where][key] / small.typing[where][key]).toFixed(2)}`,
+    )
+    .join(", ");
+
 console.log(
-  `editor at 1 MB: opens in ${oneMB.open.toFixed(0)} ms (target < ${TARGETS.open1MB}), ` +
-    `getMarkdown ${oneMB.markdown.toFixed(0)} ms (target < ${TARGETS.markdown1MB}); ` +
-    `growth to 2 MB: ${steps.map((key) => `${key} ${growth(key).toFixed(2)}`).join(", ")} ` +
-    `(target <= ${TARGETS.growth}); typed character at 2 MB ${twoMB.typed.toFixed(1)} ms ` +
-    `(target < ${TARGETS.typedCharacter2MB}); over bare ProseMirror at 2 MB: creation ` +
-    `${(twoMB.create / twoMB.createBare).toFixed(2)}, typed character ` +
-    `${(twoMB.typedOffscreen / twoMB.typedBare).toFixed(2)} (target <= ${TARGETS.overhead}; ` +
-    `both offscreen in the editor's container)`,
+  `open (target): ${Object.entries(TARGETS.open)
+    .map(
+      ([label, target]) =>
+        `${label} ${ms(bySize[label].medians.open)}, by its card ` +
+        `${ms(bySize[label].medians.openByCard)} (< ${target}), beside a bare ProseMirror ` +
+        `view's creation ${ms(bySize[label].medians.createBare)}`,
+    )
+    .join("; ")}`,
+);
+console.log(
+  `typed character (target: median < ${TARGETS.typedMedian}, worst < ${TARGETS.typedWorst} ` +
+    `at every size; 5 MB median <= ${TARGETS.typedGrowth}x the 64 KB one): ` +
+    `${results.map(typedLine).join("; ")}; 5 MB over 64 KB in the middle: ` +
+    `${typedGrowth("middle")}, at the end: ${typedGrowth("end")}; a bare ProseMirror view ` +
+    `offscreen at 5 MB ${ms(fiveMB.medians.typedBare)}`,
+);
+console.log(
+  `at 5 MB: scroll frame ${ms(fiveMB.scroll.busy)} (worst ${ms(fiveMB.scroll.busyWorst)}; ` +
+    `target < ${TARGETS.scrollFrame}), Ctrl+End to the last block ${ms(fiveMB.medians.toEnd)} ` +
+    `(target < ${TARGETS.toEnd}); web process ${fiveMB.webProcessMB.toFixed(0)} MB, ` +
+    `${(fiveMB.webProcessMB / small.webProcessMB).toFixed(2)}x the 64 KB ` +
+    `space's ${small.webProcessMB.toFixed(0)} MB (target <= ${TARGETS.memoryGrowth}x)`,
+);
+console.log(
+  `conversions at 1 MB: getMarkdown ${ms(oneMB.medians.markdown)} (target < ` +
+    `${TARGETS.markdown1MB}); growth to 2 MB: ${conversions
+      .map((key) => `${key} ${growth(key).toFixed(2)}`)
+      .join(
+        ", ",
+      )} (target <= ${TARGETS.growth}); over bare ProseMirror at 2 MB: creation ` +
+    `${(twoMB.medians.create / twoMB.medians.createBare).toFixed(2)}, typed character ` +
+    `${(twoMB.medians.typedOffscreen / twoMB.medians.typedBare).toFixed(2)} (target <= ` +
+    `${TARGETS.overhead}; both offscreen in the editor's container)`,
 );

@@ -2,7 +2,7 @@
 // that a keystroke's save still reaches the disk, that memory does not keep growing over further
 // edits and saves, and that closing the window right after a keystroke still writes it. Each
 // size once: one run of the larger one takes minutes.
-// - open: from the click in the list until the editor is editable;
+// - open: from the navigation to the space until its editor is editable, focused and painted;
 // - keystroke: one transaction and forced layout in the page;
 // - save: from that keystroke until the file on disk has the new text's size;
 // - memory: proportional set size of the program and its web processes after opening, its growth
@@ -12,7 +12,7 @@
 //   ended, and whether that keystroke is on disk.
 //
 //   node bench/large-spaces.mjs --out bench/results/large-spaces.json [--sizes 10,50]
-import { readFile, readdir, stat } from "node:fs/promises";
+import { stat } from "node:fs/promises";
 import path from "node:path";
 import { parseArgs } from "node:util";
 import {
@@ -23,6 +23,7 @@ import {
   waitForPath,
 } from "../tests/e2e/support/app.js";
 import { openBenchSpace } from "./support/bench-space.mjs";
+import { sandboxPss } from "./support/process-memory.mjs";
 import { generateDocument } from "./support/generate-document.mjs";
 import { writeResults } from "./support/results.mjs";
 
@@ -54,24 +55,6 @@ async function timeUntil(condition) {
     await sleep(50);
   }
   return performance.now() - start;
-}
-
-/** Summed proportional set size, in MB, of every process started in the sandbox. */
-async function sandboxPss(sandbox) {
-  const home = `HOME=${sandbox.home}`;
-  let kilobytes = 0;
-  for (const pid of await readdir("/proc")) {
-    if (!/^\d+$/.test(pid)) continue;
-    const environment = await readFile(`/proc/${pid}/environ`, "utf8").catch(
-      () => "",
-    );
-    if (!environment.split("\0").includes(home)) continue;
-    const rollup = await readFile(`/proc/${pid}/smaps_rollup`, "utf8").catch(
-      () => "",
-    );
-    kilobytes += Number(/^Pss:\s+(\d+)/m.exec(rollup)?.[1] ?? 0);
-  }
-  return kilobytes / 1024;
 }
 
 async function measureSize(megabytes) {

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The benchmarks (`make bench`, under Xvfb with a session bus): start-up time and peak memory
 # against a bare WebKitGTK window (the floor), the spaces list with thousands of spaces, then the
-# editor, autosave and in-space search over generated spaces of up to 2 MB, the search across
-# 10,000 generated spaces, and last spaces of 10 MB and 50 MB (minutes each): that they open, save,
-# stay within their memory and are written when closing.
+# editor and autosave over generated spaces of up to 5 MB and in-space search over spaces of up
+# to 2 MB, the search across 10,000 generated spaces, and last spaces of 10 MB and 50 MB (minutes
+# each): that they open, save, stay within their memory and are written when closing.
 # Extra arguments go to bench/startup.mjs (for example --runs 7).
 set -euo pipefail
 cd "$(dirname "$0")/.."
