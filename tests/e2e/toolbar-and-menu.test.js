@@ -11,6 +11,7 @@ import {
   waitForPath,
   placeSpaces,
 } from "./support/app.js";
+import { readClipboard } from "./support/clipboard.js";
 
 const paragraph = (content) => ({
   type: "paragraph",
@@ -148,20 +149,6 @@ async function pauseThenSelectAll(driver) {
 /** Puts the text caret inside the editor's first paragraph. */
 async function placeCaret(driver) {
   await driver.findElement(By.css(".ProseMirror p")).click();
-}
-
-/** What the system clipboard holds, pasted into a scratch text area. */
-async function pasteClipboard(driver) {
-  await driver.executeScript(`
-    const area = document.createElement("textarea");
-    area.id = "paste-target";
-    document.body.append(area);
-    area.focus();`);
-  await pressChord(driver, Key.CONTROL, "v");
-  return driver.executeScript(`
-    const area = document.getElementById("paste-target");
-    area.remove();
-    return area.value;`);
 }
 
 async function noDialogIsOpen(driver) {
@@ -358,7 +345,7 @@ describe("the formatting toolbar and the space menu", () => {
     ]) {
       await clickToolbarButton(app.driver, title);
       await eventually(async () =>
-        assert.equal(await pasteClipboard(app.driver), expected, title),
+        assert.equal(await readClipboard(app.driver), expected, title),
       );
     }
   });
