@@ -167,7 +167,7 @@ describeLargeSpace("moving around a large space", (context) => {
     try {
       const first = await readWhenStill(() => readFirstVisibleLine(driver));
       for (const size of [
-        { width: 1200, height: 950 },
+        { width: original.width, height: 950 },
         { width: original.width, height: 500 },
         { width: original.width, height: original.height },
       ]) {

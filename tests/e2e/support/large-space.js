@@ -188,8 +188,11 @@ export const readBlock = (driver, index) =>
      const rect = element.getBoundingClientRect();
      const top = document.querySelector(".navbar").getBoundingClientRect().bottom;
      const bottom = document.querySelector(".toolbar")?.getBoundingClientRect().top ?? innerHeight;
+     // The checkboxes' labels are drawn by the editor, not text of the document.
+     const text = element.cloneNode(true);
+     text.querySelectorAll("label").forEach((label) => label.remove());
      return {
-       text: element.textContent,
+       text: text.textContent,
        placeholder: element.classList.contains("offscreen-block"),
        visible: rect.bottom > top && rect.top < bottom,
      };`,
