@@ -14,12 +14,12 @@ import {
   showBlock,
   storedBlockText,
 } from "./support/large-space.js";
-import { type } from "./support/space-page.js";
+import { readSpace, type } from "./support/space-page.js";
 
 describeLargeSpace("pasting into a large space", (context) => {
   test("a megabyte of pasted Markdown lands whole in the document and its file", async () => {
     const { driver } = context.app;
-    const pasted = Array.from({ length: 9000 }, (_, index) =>
+    const pasted = Array.from({ length: 16000 }, (_, index) =>
       index % 50 === 25
         ? {
             markdown: `## Pasted heading ${index}`,
