@@ -16,7 +16,7 @@ describeLargeSpace("copying a large space with the toolbar", (context) => {
   test("the toolbar's copy buttons copy the whole document", async () => {
     const { driver } = context.app;
     await openLargeSpace(context.sandbox, driver);
-    await expectPlaceholders(driver, BLOCKS.first, BLOCKS.middle);
+    await expectPlaceholders(driver, BLOCKS.second, BLOCKS.middle);
     const copies = [
       ["Copy as JSON", async () => LARGE_SPACE_TEXT],
       [

@@ -18,7 +18,7 @@ describeLargeSpace("copying a large space", (context) => {
   test("Ctrl+A and Ctrl+C put the whole document's Markdown on the clipboard", async () => {
     const { driver } = context.app;
     await openLargeSpace(context.sandbox, driver);
-    await expectPlaceholders(driver, BLOCKS.first, BLOCKS.middle);
+    await expectPlaceholders(driver, BLOCKS.second, BLOCKS.middle);
     await pressChord(driver, Key.CONTROL, "a");
     await pressChord(driver, Key.CONTROL, "c");
     const expected = await convertInPage(

@@ -30,7 +30,7 @@ describeLargeSpace("editing a large space", (context) => {
     await (await showBlock(driver, BLOCKS.middle, MIDDLE_TEXT)).click();
     await type(driver, Key.END, Key.BACK_SPACE, " then kept, gone");
     await type(driver, ...Array(", gone".length).fill(Key.BACK_SPACE));
-    await expectPlaceholders(driver, BLOCKS.first, BLOCKS.last);
+    await expectPlaceholders(driver, BLOCKS.second, BLOCKS.beforeLast);
 
     await pressChord(driver, Key.CONTROL, Key.END);
     await type(driver, Key.BACK_SPACE, " end kept, gone");
@@ -38,7 +38,7 @@ describeLargeSpace("editing a large space", (context) => {
     const middle = `${MIDDLE_TEXT.slice(0, -1)} then kept`;
     const last = `${LAST_TEXT.slice(0, -1)} end kept`;
     await expectBlockShown(driver, BLOCKS.last, last);
-    await expectPlaceholders(driver, BLOCKS.first, BLOCKS.middle);
+    await expectPlaceholders(driver, BLOCKS.second, BLOCKS.middle);
 
     await expectStoredBlocks(
       context.sandbox,
@@ -61,7 +61,7 @@ describeLargeSpace("editing a large space", (context) => {
       largeDocumentWith({ [BLOCKS.last]: paragraphOf(`${LAST_TEXT} undo`) }),
     );
     await goToStart(driver);
-    await expectPlaceholders(driver, BLOCKS.last);
+    await expectPlaceholders(driver, BLOCKS.beforeLast);
 
     await pressChord(driver, Key.CONTROL, "z");
     await expectBlockShown(driver, BLOCKS.last, LAST_TEXT);

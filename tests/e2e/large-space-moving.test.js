@@ -75,7 +75,7 @@ describeLargeSpace("moving around a large space", (context) => {
       });
     });
     await expectBlockShown(driver, BLOCKS.first, FIRST_TEXT);
-    await expectPlaceholders(driver, BLOCKS.middle, BLOCKS.last);
+    await expectPlaceholders(driver, BLOCKS.middle, BLOCKS.beforeLast);
 
     await pressChord(driver, Key.CONTROL, Key.END);
     const end = { block: BLOCKS.last, offset: LAST_TEXT.length };
@@ -87,7 +87,7 @@ describeLargeSpace("moving around a large space", (context) => {
       }),
     );
     await expectBlockShown(driver, BLOCKS.last, LAST_TEXT);
-    await expectPlaceholders(driver, BLOCKS.first, BLOCKS.middle);
+    await expectPlaceholders(driver, BLOCKS.second, BLOCKS.middle);
   });
 
   test("search counts every match and steps with wrap-around to the far end, centred", async () => {
@@ -106,7 +106,7 @@ describeLargeSpace("moving around a large space", (context) => {
       const seen = await readActiveMatch(driver);
       assert.deepEqual([seen.counter, seen.block], ["1 / 3", BLOCKS.first]);
     }, 10000);
-    await expectPlaceholders(driver, BLOCKS.middle, BLOCKS.last);
+    await expectPlaceholders(driver, BLOCKS.middle, BLOCKS.beforeLast);
 
     const steps = [
       [[Key.SHIFT, Key.ENTER], "3 / 3", BLOCKS.last],
@@ -127,13 +127,13 @@ describeLargeSpace("moving around a large space", (context) => {
         await expectBlockShown(driver, BLOCKS.first, FIRST_TEXT);
       }
     }
-    await expectPlaceholders(driver, BLOCKS.first, BLOCKS.last);
+    await expectPlaceholders(driver, BLOCKS.second, BLOCKS.beforeLast);
   });
 
   test("a space reopened with its caret near the end shows the caret where it was", async () => {
     const { driver } = context.app;
     const name = await openLargeSpace(context.sandbox, driver);
-    const before = BLOCKS.last - 1;
+    const before = BLOCKS.beforeLast;
     await scrollToBlock(driver, before);
     await expectBlockShown(driver, before, "Far paragraph before the end.");
     await (await blockElement(driver, before)).click();
@@ -154,7 +154,7 @@ describeLargeSpace("moving around a large space", (context) => {
       );
     }, 15000);
     await expectBlockShown(driver, before, "Far paragraph before the end.!");
-    await expectPlaceholders(driver, BLOCKS.first, BLOCKS.middle);
+    await expectPlaceholders(driver, BLOCKS.second, BLOCKS.middle);
   });
 
   test("resizing the window keeps the first visible line in its place", async () => {
@@ -178,7 +178,7 @@ describeLargeSpace("moving around a large space", (context) => {
           );
           assert.deepEqual({ width: innerWidth, height: innerHeight }, size);
         });
-        await expectPlaceholders(driver, BLOCKS.first, BLOCKS.last);
+        await expectPlaceholders(driver, BLOCKS.second, BLOCKS.beforeLast);
         const shown = await readWhenStill(() =>
           driver.executeScript(
             `const { view } = document.querySelector(".tiptap").editor;

@@ -52,7 +52,7 @@ describeLargeSpace("pasting into a large space", (context) => {
       const stored = JSON.parse(await readSpace(context.sandbox, name)).content;
       assertSameBlocks(outline(stored), expected);
     }, 60000);
-    await expectPlaceholders(driver, BLOCKS.first, BLOCKS.last);
+    await expectPlaceholders(driver, BLOCKS.second, BLOCKS.beforeLast);
     const shown = await driver.executeScript(
       "return document.querySelector('.tiptap').editor.state.doc.childCount",
     );

@@ -108,7 +108,7 @@ describeLargeSpace("selecting and typing in a large space", (context) => {
         );
       }, 5000);
     }
-    await expectPlaceholders(driver, BLOCKS.first);
+    await expectPlaceholders(driver, BLOCKS.second);
     await expectStoredBlocks(context.sandbox, name, [
       ...LARGE_DOCUMENT.content,
       ...lines.map(paragraphOf),

@@ -72,14 +72,19 @@ function buildLargeDocument() {
 export const LARGE_DOCUMENT = buildLargeDocument();
 export const LARGE_SPACE_TEXT = JSON.stringify(LARGE_DOCUMENT);
 
-/** Indexes of the top-level blocks the tests look for. */
+/**
+ * Indexes of the top-level blocks the tests look for. The editor always draws the first and the
+ * last block; the ones beside them are drawn only near the window.
+ */
 export const BLOCKS = {
   first: 0,
+  second: 1,
   middle: LARGE_DOCUMENT.content.findIndex(
     (block) => block.content?.[0]?.text === MIDDLE_TEXT,
   ),
   checklist: LARGE_DOCUMENT.content.length - 4,
   table: LARGE_DOCUMENT.content.length - 3,
+  beforeLast: LARGE_DOCUMENT.content.length - 2,
   last: LARGE_DOCUMENT.content.length - 1,
 };
 
