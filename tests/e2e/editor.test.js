@@ -9,6 +9,7 @@ import {
   saveScreenshot,
   placeSpaces,
 } from "./support/app.js";
+import { readClipboard } from "./support/clipboard.js";
 
 const text = (value, marks) =>
   marks ? { type: "text", marks, text: value } : { type: "text", text: value };
@@ -273,21 +274,8 @@ describe("the editor", () => {
       .sendKeys("c")
       .keyUp(Key.CONTROL)
       .perform();
-    await driver.executeScript(`
-      const area = document.createElement("textarea");
-      area.id = "paste-target";
-      document.body.append(area);
-      area.focus();`);
-    await driver
-      .actions()
-      .keyDown(Key.CONTROL)
-      .sendKeys("v")
-      .keyUp(Key.CONTROL)
-      .perform();
     const pasted = await eventually(async () => {
-      const value = await driver.executeScript(
-        "return document.getElementById('paste-target').value",
-      );
+      const value = await readClipboard(driver);
       assert.notEqual(value, "");
       return value;
     });

@@ -12,6 +12,7 @@ import {
   placeSpaces,
 } from "./support/app.js";
 import { waitForEditorFocus } from "./support/space-page.js";
+import { readClipboard } from "./support/clipboard.js";
 
 const paragraph = (content) => ({
   type: "paragraph",
@@ -150,20 +151,6 @@ async function pauseThenSelectAll(driver) {
 /** Puts the text caret inside the editor's first paragraph. */
 async function placeCaret(driver) {
   await driver.findElement(By.css(".ProseMirror p")).click();
-}
-
-/** What the system clipboard holds, pasted into a scratch text area. */
-async function pasteClipboard(driver) {
-  await driver.executeScript(`
-    const area = document.createElement("textarea");
-    area.id = "paste-target";
-    document.body.append(area);
-    area.focus();`);
-  await pressChord(driver, Key.CONTROL, "v");
-  return driver.executeScript(`
-    const area = document.getElementById("paste-target");
-    area.remove();
-    return area.value;`);
 }
 
 async function noDialogIsOpen(driver) {
@@ -410,7 +397,7 @@ describe("the formatting toolbar and the space menu", () => {
     ]) {
       await clickToolbarButton(app.driver, title);
       await eventually(async () =>
-        assert.equal(await pasteClipboard(app.driver), expected, title),
+        assert.equal(await readClipboard(app.driver), expected, title),
       );
     }
   });

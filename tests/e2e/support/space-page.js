@@ -30,18 +30,18 @@ export function blockTexts(stored) {
 }
 
 /** Opens a space's page and waits until its editor has the focus. */
-export async function openSpace(driver, name) {
+export async function openSpace(driver, name, timeoutMs = 5000) {
   await driver.get(`${origin}${spaceUrlPath(name)}`);
-  await waitForEditorFocus(driver);
+  await waitForEditorFocus(driver, timeoutMs);
 }
 
-export async function waitForEditorFocus(driver) {
+export async function waitForEditorFocus(driver, timeoutMs = 5000) {
   await driver.wait(
     () =>
       driver.executeScript(
         "return document.activeElement?.classList.contains('ProseMirror') ?? false",
       ),
-    5000,
+    timeoutMs,
     "the editor did not take the focus",
   );
 }

@@ -386,9 +386,10 @@ function rangeWhileScrolling(view, range) {
   return { from: onScreen.from, to: below.to };
 }
 
+/** Brings the drawn range in step with the window; true when it changed. */
 function followWindow(view, heights, rangeToDraw) {
-  if (view.composing || view.isDestroyed) return;
-  if (!offscreenBlocksKey.getState(view.state)?.active) return;
+  if (view.composing || view.isDestroyed) return false;
+  if (!offscreenBlocksKey.getState(view.state)?.active) return false;
   // A change the browser made to the page or its selection and ProseMirror has not read yet
   // (a caret moved by Ctrl+Home, which also scrolls) is taken in first; the update below would
   // put the old selection back.
@@ -396,11 +397,43 @@ function followWindow(view, heights, rangeToDraw) {
   heights.measureDrawn();
   const { range } = offscreenBlocksKey.getState(view.state);
   const next = rangeToDraw(view, range);
-  if (next === null || sameRange(next, range)) return;
+  if (next === null || sameRange(next, range)) return false;
   view.dispatch(view.state.tr.setMeta(offscreenBlocksKey, { range: next }));
+  return true;
 }
 
-function windowFollower(view, heights) {
+/** Blocks drawn around a scroll offset may move it this many times before it is left as it is. */
+const MAX_OFFSET_CORRECTIONS = 3;
+
+/**
+ * The scroll offset the window was sent to, kept until the blocks around it are drawn: they
+ * replace estimated heights by measured ones, and the page keeps what is on the screen in place,
+ * so the window no longer shows what lies at that offset.
+ */
+class ScrollTarget {
+  top = null;
+  corrections = 0;
+
+  set(top) {
+    this.top = top;
+    this.corrections = MAX_OFFSET_CORRECTIONS;
+  }
+
+  /** Goes back to the offset after a redraw at rest; forgets it once the window stays put. */
+  settle(redrawn) {
+    if (this.top === null) return;
+    if (!redrawn || this.corrections === 0) {
+      this.top = null;
+      return;
+    }
+    this.corrections--;
+    const before = window.scrollY;
+    window.scrollTo({ top: this.top, behavior: "instant" });
+    if (window.scrollY === before) this.top = null;
+  }
+}
+
+function windowFollower(view, heights, target) {
   let frame = 0;
   let restTimer = 0;
   let lastTop = window.scrollY;
@@ -408,15 +441,16 @@ function windowFollower(view, heights) {
   // scroll anchoring, does not.
   let shown = null;
   const follow = (rangeToDraw) => {
-    if (view.isDestroyed) return;
-    followWindow(view, heights, rangeToDraw);
+    if (view.isDestroyed) return false;
+    const redrawn = followWindow(view, heights, rangeToDraw);
     if (offscreenBlocksKey.getState(view.state).active) {
       shown = firstShown(view);
     }
+    return redrawn;
   };
   const atRest = () => {
     restTimer = 0;
-    follow(rangeAtRest);
+    target.settle(follow(rangeAtRest));
   };
   const schedule = () => {
     if (frame !== 0 || restTimer !== 0) return;
@@ -454,7 +488,7 @@ function windowFollower(view, heights) {
   };
 }
 
-function createOffscreenBlocksPlugin(heights, initialRangeOf) {
+function createOffscreenBlocksPlugin(heights, target, initialRangeOf) {
   const decorated = new WeakMap();
   return new Plugin({
     key: offscreenBlocksKey,
@@ -491,7 +525,7 @@ function createOffscreenBlocksPlugin(heights, initialRangeOf) {
         return decorations;
       },
     },
-    view: (view) => windowFollower(view, heights),
+    view: (view) => windowFollower(view, heights, target),
   });
 }
 
@@ -508,6 +542,21 @@ export function scrollBehaviorFor(editor, distance, behavior) {
 }
 
 /**
+ * Scrolls the window of `editor` to the offset `top`, as `behavior` asks or at once for a far jump,
+ * and, in a document drawn in part, back to it once the blocks around it are drawn.
+ */
+export function scrollWindowTo(editor, top, behavior) {
+  const distance = top - window.scrollY;
+  window.scrollTo({
+    top,
+    behavior: scrollBehaviorFor(editor, distance, behavior),
+  });
+  if (offscreenBlocksKey.getState(editor.state)?.active) {
+    editor.storage.offscreenBlocks.scrollTarget.set(top);
+  }
+}
+
+/**
  * Draws only the top-level blocks near the window in documents of at least `MIN_BLOCKS`
  * blocks; the others are placeholders of class `offscreen-block` with the block's height.
  */
@@ -515,7 +564,11 @@ export const OffscreenBlocks = Extension.create({
   name: "offscreenBlocks",
 
   addStorage() {
-    return { heights: new BlockHeights(), initialRanges: new WeakMap() };
+    return {
+      heights: new BlockHeights(),
+      scrollTarget: new ScrollTarget(),
+      initialRanges: new WeakMap(),
+    };
   },
 
   onBeforeCreate() {
@@ -562,9 +615,9 @@ export const OffscreenBlocks = Extension.create({
   },
 
   addProseMirrorPlugins() {
-    const { heights } = this.storage;
+    const { heights, scrollTarget } = this.storage;
     return [
-      createOffscreenBlocksPlugin(heights, (doc) =>
+      createOffscreenBlocksPlugin(heights, scrollTarget, (doc) =>
         this.storage.initialRangeOf(doc),
       ),
     ];

@@ -1,7 +1,7 @@
 import { tick } from "svelte";
 import { setCloseHandler } from "$host";
 import { START_CENTRING_DELAY_MS } from "$editor/caret-scroll.js";
-import { scrollBehaviorFor } from "$editor/performance/offscreen-blocks.js";
+import { scrollWindowTo } from "$editor/performance/offscreen-blocks.js";
 import { replaceContent } from "$editor/initial-content.js";
 import { overlayWasOpen, snapshotOverlays } from "$overlays/overlay-counter.js";
 import { autosave, spaceWriter } from "./space-saving.js";
@@ -149,15 +149,7 @@ export class SpacePage {
       // of the same delay set later runs after that, so the recorded scroll
       // offset is not undone.
       this.#restoreScrollTimer = setTimeout(
-        () =>
-          window.scrollTo({
-            top: record.scrollY,
-            behavior: scrollBehaviorFor(
-              instance,
-              record.scrollY - window.scrollY,
-              "auto",
-            ),
-          }),
+        () => scrollWindowTo(instance, record.scrollY, "auto"),
         START_CENTRING_DELAY_MS,
       );
     });
