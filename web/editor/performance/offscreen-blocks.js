@@ -21,9 +21,11 @@ import { readSearch } from "../search/in-space-search.js";
 /** Documents with fewer top-level blocks than this are drawn whole. */
 export const MIN_BLOCKS = 300;
 
-/** Blocks this many window heights above or below the window must be drawn. */
-const NEAR_WINDOWS = 1;
-/** When they are not, the blocks this far from the window are drawn. */
+/**
+ * Once the window is at rest, the blocks this many window heights above and below it are drawn.
+ * Always the same margin, so that which blocks carry measured heights, and so what lies at a
+ * given scroll offset, does not depend on how the window got there.
+ */
 const FAR_WINDOWS = 2;
 /** Drawn blocks this far from the window go back to placeholders. */
 const KEEP_WINDOWS = 4;
@@ -360,17 +362,17 @@ function keepShown(shown) {
 }
 
 /**
- * The range to draw once the window is at rest: when the blocks near the window are not all
- * drawn, or blocks far from it are, the blocks within the far margin.
+ * The range to draw once the window is at rest: when the blocks within the far margin are not
+ * all drawn, or blocks beyond the keeping margin are, the blocks within the far margin.
  */
 function rangeAtRest(view, range) {
   const height = window.innerHeight;
   const between = (windows) =>
     blockRangeBetween(view, -windows * height, (1 + windows) * height);
-  const near = between(NEAR_WINDOWS);
-  if (near === null) return null;
-  if (covers(range, near) && covers(between(KEEP_WINDOWS), range)) return null;
-  return between(FAR_WINDOWS);
+  const far = between(FAR_WINDOWS);
+  if (far === null) return null;
+  if (covers(range, far) && covers(between(KEEP_WINDOWS), range)) return null;
+  return far;
 }
 
 /**
