@@ -6,8 +6,9 @@
 // - keystroke: one transaction and forced layout in the page;
 // - save: from that keystroke until the file on disk has the new text's size;
 // - memory: proportional set size of the program and its web processes after opening, its growth
-//   over five more edits, each saved, and over fifteen after those (growth that levels off there
-//   is the heaps settling, growth that goes on is a leak);
+//   over five more edits, each saved, over fifteen after those, and over sixty more (the script
+//   engine collects large texts in rare, large steps, so growth over twenty edits may still be
+//   garbage; growth that goes on over eighty is a leak);
 // - close: from the request to close (SIGTERM) right after a keystroke until the program has
 //   ended, and whether that keystroke is on disk.
 //
@@ -84,6 +85,7 @@ async function measureSize(megabytes) {
     const pssAfterOpen = await sandboxPss(sandbox);
     const pssAfterFive = await pssAfterEdits(5);
     const pssAfterTwenty = await pssAfterEdits(15);
+    const pssAfterEighty = await pssAfterEdits(60);
 
     const beforeClose = await size();
     await app.driver.executeScript(KEYSTROKE);
@@ -99,6 +101,7 @@ async function measureSize(megabytes) {
       pssAfterOpen,
       pssGrowth: pssAfterFive - pssAfterOpen,
       pssGrowthOverNextFifteen: pssAfterTwenty - pssAfterFive,
+      pssGrowthOverNextSixty: pssAfterEighty - pssAfterTwenty,
       close,
       closeFlushed: (await size()) > beforeClose,
     };
