@@ -14,9 +14,10 @@
 import { Extension } from "@tiptap/core";
 import { DOMSerializer } from "@tiptap/pm/model";
 import { Plugin, PluginKey } from "@tiptap/pm/state";
-import { Decoration, DecorationSet } from "@tiptap/pm/view";
+import { DecorationSet } from "@tiptap/pm/view";
 import { firstIndexWhere } from "../first-index-where.js";
 import { readSearch } from "../search/in-space-search.js";
+import { blockDecorations, drawnBlocks } from "./drawn-blocks.js";
 
 /** Documents with fewer top-level blocks than this are drawn whole. */
 export const MIN_BLOCKS = 300;
@@ -75,35 +76,11 @@ function pinnedPositions(state) {
   return points;
 }
 
-/**
- * Whether the top-level block from `start` to `end` is drawn: it overlaps `range` or holds one
- * of `points` (a point between two blocks is held by both).
- */
-function isDrawnBlock(start, end, range, points) {
-  if (start < range.to && end > range.from) return true;
-  return points.some((point) => point >= start && point <= end);
-}
-
-/**
- * The top-level blocks a state draws with `range`, as `{ start, end }`, in order.
- * @param {import("@tiptap/pm/state").EditorState} state
- * @param {Range} range
- */
-function drawnBlocks(state, range) {
-  const points = pinnedPositions(state);
-  const blocks = [];
-  state.doc.forEach((node, start) => {
-    const end = start + node.nodeSize;
-    if (isDrawnBlock(start, end, range, points)) blocks.push({ start, end });
-  });
-  return blocks;
-}
-
 function decorationsOf(state, range) {
-  const decorations = drawnBlocks(state, range).map(({ start, end }) =>
-    Decoration.node(start, end, {}, DRAWN),
+  return blockDecorations(
+    drawnBlocks(state.doc, range, pinnedPositions(state)),
+    DRAWN,
   );
-  return DecorationSet.create(state.doc, decorations);
 }
 
 function isMarkedDrawn(outerDeco) {
@@ -296,7 +273,7 @@ function offscreenNodeViews(schema, ownViews, heights, stateOf) {
       const { doc } = view.state;
       const index = blockIndexAt(doc, pos);
       if (index === -1 || doc.child(index) !== node) return innerView();
-      if (blocks.draws?.(pos, node)) {
+      if (blocks.draws?.(pos)) {
         return drawnBlockView(node, innerView(), heights, getPos);
       }
       return placeholderView(node, view, heights, getPos);
@@ -584,18 +561,22 @@ export const OffscreenBlocks = Extension.create({
     };
     // Until the plugins are installed, the editor's first view draws what the plugin's first
     // state will draw.
-    const stateOf = (view) => {
-      const blocks = offscreenBlocksKey.getState(view.state);
-      if (blocks) return blocks;
+    const firstStates = new WeakMap();
+    const firstStateOf = (view) => {
       const { doc } = view.state;
       if (doc.childCount < MIN_BLOCKS) return { active: false };
       const range = storage.initialRangeOf(doc, view);
-      const points = pinnedPositions(view.state);
-      return {
-        active: true,
-        draws: (pos, node) =>
-          isDrawnBlock(pos, pos + node.nodeSize, range, points),
-      };
+      const drawn = drawnBlocks(doc, range, pinnedPositions(view.state));
+      const starts = new Set(drawn.map(({ start }) => start));
+      return { active: true, draws: (pos) => starts.has(pos) };
+    };
+    const stateOf = (view) => {
+      const blocks = offscreenBlocksKey.getState(view.state);
+      if (blocks) return blocks;
+      if (!firstStates.has(view.state)) {
+        firstStates.set(view.state, firstStateOf(view));
+      }
+      return firstStates.get(view.state);
     };
     // The editor hands its node views to the view it creates; they are extended where the
     // editor reads them.
