@@ -296,19 +296,31 @@ function blockRangeBetween(view, top, bottom) {
       (element) => element.getBoundingClientRect().top >= bottom,
     ) - 1;
   if (first >= elements.length || last < 0 || last < first) return null;
-  const from = positionBefore(view, elements[first]);
-  const lastStart = positionBefore(view, elements[last]);
+  const from = positionBefore(view, first);
+  const lastStart = positionBefore(view, last);
   const lastBlock = view.state.doc.nodeAt(lastStart);
   return { from, to: lastStart + (lastBlock?.nodeSize ?? 0) };
 }
 
-/** The position before a child element of the editor's element. */
-function positionBefore(view, element) {
-  let index = 0;
-  for (let node = element.previousSibling; node; node = node.previousSibling) {
-    index++;
+/**
+ * The position before the child element at `index` of the editor's element. While that element
+ * holds only elements, as it does, the index is also the element's offset among the child
+ * nodes; otherwise the nodes before it are counted.
+ */
+function positionBefore(view, index) {
+  const element = view.dom.children[index];
+  let offset = index;
+  if (view.dom.childNodes[index] !== element) {
+    offset = 0;
+    for (
+      let node = element.previousSibling;
+      node;
+      node = node.previousSibling
+    ) {
+      offset++;
+    }
   }
-  return view.posAtDOM(view.dom, index, 1);
+  return view.posAtDOM(view.dom, offset, 1);
 }
 
 const covers = (outer, inner) =>
