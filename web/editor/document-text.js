@@ -1,23 +1,31 @@
 // Nodes are never changed in place: a top-level block that an edit did not
 // touch is the same object in the next document. Its JSON text is kept and
 // reused, so saving a large space serialises only the edited blocks.
+/** @type {WeakMap<import("@tiptap/pm/model").Node, { text: string, wide: boolean }>} */
 const blockTexts = new WeakMap();
 
 /** About how many characters each piece of a document's text holds. */
 export const PIECE_LENGTH = 256 * 1024;
 
+// A text with any character past Latin-1 takes two bytes a character in the
+// script engine and costs several times as much to hand to the host: a piece
+// holding one is cut at half the length.
+const PAST_LATIN_1 = /[^\u0000-\u00ff]/;
+
 function blockText(block) {
-  let text = blockTexts.get(block);
-  if (text === undefined) {
-    text = JSON.stringify(block.toJSON());
-    blockTexts.set(block, text);
+  let entry = blockTexts.get(block);
+  if (entry === undefined) {
+    const text = JSON.stringify(block.toJSON());
+    entry = { text, wide: PAST_LATIN_1.test(text) };
+    blockTexts.set(block, entry);
   }
-  return text;
+  return entry;
 }
 
 /**
  * Whole top-level blocks are gathered until a piece holds `pieceLength`
- * characters; the first piece opens the document and the last closes it.
+ * characters (half as many in a wide piece); the first piece opens the
+ * document and the last closes it.
  */
 function* pieces(doc, pieceLength) {
   if (doc.childCount === 0) {
@@ -27,15 +35,19 @@ function* pieces(doc, pieceLength) {
   let opening = `{"type":${JSON.stringify(doc.type.name)},"content":[`;
   let group = [];
   let length = 0;
+  let wide = false;
   for (let index = 0; index < doc.childCount; index++) {
-    const text = blockText(doc.child(index));
-    group.push(text);
-    length += text.length;
-    if (length >= pieceLength && index < doc.childCount - 1) {
+    const block = blockText(doc.child(index));
+    group.push(block.text);
+    length += block.text.length;
+    wide ||= block.wide;
+    const full = length >= (wide ? pieceLength / 2 : pieceLength);
+    if (full && index < doc.childCount - 1) {
       yield opening + group.join(",");
       opening = ",";
       group = [];
       length = 0;
+      wide = false;
     }
   }
   yield `${opening}${group.join(",")}]}`;

@@ -80,6 +80,23 @@ describe("documentTextPieces", () => {
     },
   );
 
+  test.each([
+    { letters: "only Latin-1", letter: "é", shortest: 400, longest: 560 },
+    { letters: "past Latin-1", letter: "ő", shortest: 200, longest: 399 },
+  ])(
+    "cuts a text of letters $letters into pieces of $shortest to $longest characters",
+    ({ letter, shortest, longest }) => {
+      const paragraphs = Array(24).fill(letter.repeat(60));
+      const editor = createTestEditor(paragraphs.join("\n\n"));
+      const pieces = [...documentTextPieces(editor.state.doc, 400)];
+      expect(pieces.join("")).toBe(JSON.stringify(editor.getJSON()));
+      for (const piece of pieces.slice(0, -1)) {
+        expect(piece.length).toBeGreaterThanOrEqual(shortest);
+        expect(piece.length).toBeLessThanOrEqual(longest);
+      }
+    },
+  );
+
   test("makes each piece only when it is asked for", () => {
     const editor = createTestEditor(SOURCE);
     const doc = editor.state.doc;
