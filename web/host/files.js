@@ -85,28 +85,26 @@ async function lastCallTaken(write) {
 }
 
 /**
- * Sends the next piece of `write` in a task of its own once the host has
- * taken the one before (it refuses a piece out of order), and leaves the
- * task that follows free for making the next piece.
+ * Sends the next piece of `write` once the host has taken the one before
+ * (it refuses a piece out of order), in the task that brought its answer:
+ * that task then makes the piece after it while the host writes this one.
  * @param {PieceWrite} write @param {string} piece
  */
 async function sendInOrder(write, piece) {
   await lastCallTaken(write);
-  await nextTask();
   const { id, sent } = write;
   write.answered = failureOf(
     invoke("write_piece", { id, index: sent.length, contents: piece }),
   );
   sent.push(piece);
-  await nextTask();
 }
 
 /**
  * Replaces a file with a text given in pieces, atomically as
  * `writeTextFile` does, without ever joining them into one string: each
- * piece is made, and sent, in a task of its own, so a large text never holds
- * the page for long. A text of one piece costs a single call. Resolves with
- * the pieces written.
+ * task sends one piece and makes the next, so a large text never holds the
+ * page for long. A text of one piece costs a single call. Resolves with the
+ * pieces written.
  * @param {string} path
  * @param {Iterable<string>} pieces
  * @returns {Promise<string[]>}
