@@ -35,6 +35,16 @@ const json& Arguments::value(std::string_view name) const {
   return *found;
 }
 
+std::uint64_t Arguments::count(std::string_view name) const {
+  const auto found = args_.find(name);
+  const bool well_formed = found != args_.end() && found->is_number_integer() &&
+                           (found->is_number_unsigned() || found->get<std::int64_t>() >= 0);
+  if (!well_formed) {
+    throw ArgumentError("missing argument " + in_quotes(name) + ": a whole number of 0 or more");
+  }
+  return found->get<std::uint64_t>();
+}
+
 int Arguments::store_handle() const {
   const auto found = args_.find("rid");
   if (found == args_.end() || !found->is_number_integer()) {

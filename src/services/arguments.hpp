@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
@@ -31,6 +32,8 @@ class Arguments {
   std::vector<std::string> strings(std::string_view name) const;
   // Any JSON value.
   const nlohmann::json& value(std::string_view name) const;
+  // A whole number of 0 or more.
+  std::uint64_t count(std::string_view name) const;
   // The settings store handle `rid`.
   int store_handle() const;
   // The path argument `name` inside the folder that the optional `baseDir` argument names.

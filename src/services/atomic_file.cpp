@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -77,6 +78,8 @@ Result<void> sync_folder(const fs::path& folder) {
   return {};
 }
 
+}  // namespace
+
 // A new file beside the target. It is removed again unless it was moved onto the target.
 class TemporaryFile {
  public:
@@ -138,19 +141,22 @@ class TemporaryFile {
   OwnedFd fd_;
 };
 
-Result<void> replace(const fs::path& target, std::string_view contents) {
-  const auto mode = mode_to_keep(target);
+namespace {
+
+// The temporary file that will replace `destination`, created with the mode it is to keep.
+Result<std::unique_ptr<TemporaryFile>> start_replacing(const fs::path& destination) {
+  const auto mode = mode_to_keep(destination);
   if (!mode) return fail(mode.error());
-  const fs::path folder = folder_of(target);
-  TemporaryFile temporary(folder);
-  if (auto done = temporary.create(); !done) return done;
+  auto temporary = std::make_unique<TemporaryFile>(folder_of(destination));
+  if (auto done = temporary->create(); !done) return fail(done.error());
   if (*mode) {
-    if (auto done = temporary.set_mode(**mode); !done) return done;
+    if (auto done = temporary->set_mode(**mode); !done) return fail(done.error());
   }
-  if (auto done = temporary.write_all(contents); !done) return done;
-  if (auto done = temporary.sync_and_close(); !done) return done;
-  if (auto done = temporary.move_to(target); !done) return done;
-  return sync_folder(folder);
+  return temporary;
+}
+
+std::unexpected<std::string> cannot_write(const fs::path& target, const std::string& reason) {
+  return fail("cannot write " + in_quotes(target.string()) + ": " + reason);
 }
 
 }  // namespace
@@ -162,12 +168,46 @@ bool is_temporary_file_name(std::string_view name) {
   return name.size() == kTemporaryHexDigits && std::ranges::all_of(name, is_lower_hex);
 }
 
-Result<void> write_file_atomically(const fs::path& target, std::string_view contents) {
+Result<AtomicFileWrite> AtomicFileWrite::begin(const fs::path& target) {
   const auto destination = write_destination(target);
-  const auto written =
-      destination ? replace(*destination, contents) : Result<void>(fail(destination.error()));
-  if (!written) return fail("cannot write " + in_quotes(target.string()) + ": " + written.error());
+  if (!destination) return cannot_write(target, destination.error());
+  auto temporary = start_replacing(*destination);
+  if (!temporary) return cannot_write(target, temporary.error());
+  return AtomicFileWrite(target, *destination, std::move(*temporary));
+}
+
+AtomicFileWrite::AtomicFileWrite(fs::path target, fs::path destination,
+                                 std::unique_ptr<TemporaryFile> temporary)
+    : target_(std::move(target)),
+      destination_(std::move(destination)),
+      temporary_(std::move(temporary)) {}
+
+AtomicFileWrite::AtomicFileWrite(AtomicFileWrite&&) noexcept = default;
+AtomicFileWrite& AtomicFileWrite::operator=(AtomicFileWrite&&) noexcept = default;
+AtomicFileWrite::~AtomicFileWrite() = default;
+
+Result<void> AtomicFileWrite::append(std::string_view bytes) {
+  if (!temporary_) return cannot_write(target_, "the write is finished");
+  const auto written = temporary_->write_all(bytes);
+  if (!written) return cannot_write(target_, written.error());
   return {};
+}
+
+Result<void> AtomicFileWrite::commit() {
+  if (!temporary_) return cannot_write(target_, "the write is finished");
+  const auto temporary = std::move(temporary_);
+  auto done = temporary->sync_and_close();
+  if (done) done = temporary->move_to(destination_);
+  if (done) done = sync_folder(folder_of(destination_));
+  if (!done) return cannot_write(target_, done.error());
+  return {};
+}
+
+Result<void> write_file_atomically(const fs::path& target, std::string_view contents) {
+  auto write = AtomicFileWrite::begin(target);
+  if (!write) return fail(write.error());
+  if (auto done = write->append(contents); !done) return done;
+  return write->commit();
 }
 
 }  // namespace vellumar

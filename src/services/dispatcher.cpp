@@ -109,6 +109,29 @@ Dispatcher::Dispatcher(const PathScope& scope, SettingsStore& store, Desktop& de
                                                return reply(files::write_text_file(
                                                    path, args.string("contents")));
                                              })},
+      {"begin_write",
+       [this, &scope](const Arguments& args) {
+         const auto path = args.path(scope, "path");
+         return reply(piece_writes_.begin(args.string("id"), path));
+       }},
+      {"write_piece",
+       [this](const Arguments& args) {
+         const auto id = args.string("id");
+         const auto index = args.count("index");
+         return reply(piece_writes_.append(id, index, args.string("contents")));
+       }},
+      {"commit_write",
+       [this, &search](const Arguments& args) -> Result<json> {
+         const auto written = piece_writes_.commit(args.string("id"));
+         if (!written) return fail(written.error());
+         search.file_written(*written);
+         return json(nullptr);
+       }},
+      {"abandon_write",
+       [this](const Arguments& args) -> Result<json> {
+         piece_writes_.abandon(args.string("id"));
+         return json(nullptr);
+       }},
       {"rename",
        [&scope, &search](const Arguments& args) {
          const auto from = args.path(scope, "oldPath");

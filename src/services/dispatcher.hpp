@@ -9,6 +9,7 @@
 #include "platform/desktop.hpp"
 #include "services/arguments.hpp"
 #include "services/path_scope.hpp"
+#include "services/piece_writes.hpp"
 #include "services/result.hpp"
 #include "services/settings_store.hpp"
 #include "services/space_search.hpp"
@@ -27,6 +28,7 @@ class Dispatcher {
 
  private:
   using Handler = std::function<Result<nlohmann::json>(const Arguments& args)>;
+  files::PieceWrites piece_writes_;
   std::map<std::string, Handler, std::less<>> handlers_;
 };
 

@@ -23,7 +23,36 @@ import {
 } from "./support/large-space.js";
 import { type } from "./support/space-page.js";
 
+/** A stored block with `suffix` after each of its texts. */
+const withSuffix = (block, suffix) =>
+  block.text !== undefined
+    ? { ...block, text: `${block.text}${suffix}` }
+    : {
+        ...block,
+        content: block.content?.map((inner) => withSuffix(inner, suffix)),
+      };
+
 describeLargeSpace("editing a large space", (context) => {
+  test("an edit of a large space whose every block holds accented letters and emoji reaches the file intact", async () => {
+    const { driver } = context.app;
+    const suffix = " ő — 中文 🦦";
+    const content = LARGE_DOCUMENT.content.map((block) =>
+      withSuffix(block, suffix),
+    );
+    const name = await openLargeSpace(
+      context.sandbox,
+      driver,
+      JSON.stringify({ type: "doc", content }),
+    );
+    await pressChord(driver, Key.CONTROL, Key.END);
+    await type(driver, " ő kept");
+
+    await expectStoredBlocks(context.sandbox, name, [
+      ...content.slice(0, -1),
+      paragraphOf(`${LAST_TEXT}${suffix} ő kept`),
+    ]);
+  });
+
   test("typing and deleting in the middle and at the end reach the file", async () => {
     const { driver } = context.app;
     const name = await openLargeSpace(context.sandbox, driver);

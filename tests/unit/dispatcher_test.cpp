@@ -147,6 +147,15 @@ TEST_F(DispatcherTest, RefusesMissingOrMistypedArguments) {
       {"store_get", {{"rid", 1}}, "store_get: missing string argument 'key'"},
       {"store_set", {{"rid", 1}, {"key", "k"}}, "store_set: missing argument 'value'"},
       {"store_save", json::object(), "store_save: missing integer argument 'rid'"},
+      {"begin_write", {{"path", "a.json"}}, "begin_write: missing string argument 'id'"},
+      {"write_piece",
+       {{"id", "w"}, {"index", -1}, {"contents", "x"}},
+       "write_piece: missing argument 'index': a whole number of 0 or more"},
+      {"write_piece",
+       {{"id", "w"}, {"index", 0.5}, {"contents", "x"}},
+       "write_piece: missing argument 'index'"},
+      {"write_piece", {{"id", "w"}, {"index", 0}}, "missing string argument 'contents'"},
+      {"commit_write", json::object(), "commit_write: missing string argument 'id'"},
   };
   for (const auto& [op, args, error] : cases) {
     EXPECT_NE(error_of(op, args).find(error), std::string::npos) << op << " " << args;
@@ -162,6 +171,10 @@ TEST_F(DispatcherTest, RefusesPathsOutsideTheScopeAndWritesNothing) {
     error_of("create", {{"path", path}});
     error_of("mkdir", {{"path", path}});
     error_of("rename", {{"oldPath", "a.txt"}, {"newPath", path}});
+    error_of("begin_write", {{"path", path}, {"id", "w"}});
+    error_of("begin_write", {{"path", path}, {"id", "w"}, {"baseDir", "AppData"}});
+    EXPECT_EQ(error_of("write_piece", {{"id", "w"}, {"index", 0}, {"contents", "x"}}),
+              "write_piece: no write named 'w' is open");
   }
   EXPECT_FALSE(fs::exists(outside));
 
@@ -229,6 +242,35 @@ TEST_F(DispatcherTest, TheSearchFollowsSavesRenamesAndRemovals) {
   ok("mkdir", {{"path", "Vellumar/Exports"}});
   ok("write_text_file", {{"path", "Vellumar/Exports/Otter.json"}, {"contents", doc}});
   EXPECT_EQ(names_found("otter"), std::vector<std::string>{});
+}
+
+TEST_F(DispatcherTest, WritesAFileInPiecesWithinOneMessageAndTellsTheSearch) {
+  search_.start();
+  ok("mkdir", {{"path", "Vellumar"}});
+  ok("mkdir", {{"path", "Vellumar/Spaces"}});
+  const std::string head = R"({"type":"doc","content":[{"type":"paragraph","content":)";
+  // Long enough to travel beside the header; the otter emoji counts two UTF-16 code units.
+  const std::string tail =
+      R"([{"type":"text","text":"Otter )" + std::string(2000, 'o') + "\xf0\x9f\xa6\xa6\"}]}]}";
+  const std::size_t tail_units = tail.size() - 2;
+  const json calls = {
+      {{"op", "begin_write"}, {"args", {{"id", "w1"}, {"path", "Vellumar/Spaces/Animals.json"}}}},
+      {{"op", "write_piece"}, {"args", {{"id", "w1"}, {"index", 0}, {"contents", head}}}},
+      {{"op", "write_piece"},
+       {"args", {{"id", "w1"}, {"index", 1}}},
+       {"texts", {{"contents", {{"index", 1}, {"length", tail_units}}}}}},
+      {{"op", "commit_write"}, {"args", {{"id", "w1"}}}},
+  };
+  const auto answer = answer_batch(*dispatcher_, {.header = calls.dump(), .texts = {tail}});
+  ASSERT_TRUE(answer.has_value()) << answer.error();
+  EXPECT_EQ(outcomes_of(*answer), json::parse(R"([{"value":null},{"value":null},)"
+                                              R"({"value":null},{"value":null}])"));
+  EXPECT_EQ(bytes_of(documents_ / "Vellumar/Spaces/Animals.json"), head + tail);
+
+  search_.wait_idle();
+  const json found = ok("search_spaces", {{"query", "otter"}});
+  ASSERT_EQ(found["spaces"].size(), 1u);
+  EXPECT_EQ(found["spaces"][0]["name"], "Animals");
 }
 
 TEST_F(DispatcherTest, CreateKeepsAnExistingSpace) {

@@ -13,6 +13,7 @@ import {
   revealItemInDir,
   stat,
   writeTextFile,
+  writeTextFileInPieces,
 } from "./index.js";
 import { useFakeHost } from "$testing/fake-host.js";
 
@@ -89,4 +90,140 @@ describe("host helpers", () => {
       expect(fake.calls).toEqual([{ op, args }]);
     },
   );
+});
+
+describe("writeTextFileInPieces", () => {
+  let fake;
+
+  afterEach(() => fake.restore());
+
+  /** A fake host that keeps the pieces of each write and the files put in place. */
+  function pieceHost({ refuse = () => null } = {}) {
+    const open = new Map();
+    const files = new Map();
+    const host = useFakeHost({
+      write_text_file: ({ path, contents }) => files.set(path, contents),
+      begin_write: ({ id, path }) => open.set(id, { path, pieces: [] }),
+      write_piece: ({ id, index, contents }) => {
+        const write = open.get(id);
+        const refusal = refuse(index);
+        if (refusal || index !== write.pieces.length) {
+          open.delete(id);
+          throw new Error(refusal ?? `piece ${index} out of order`);
+        }
+        write.pieces.push(contents);
+      },
+      commit_write: ({ id }) => {
+        const { path, pieces } = open.get(id);
+        open.delete(id);
+        files.set(path, pieces.join(""));
+      },
+      abandon_write: ({ id }) => open.delete(id),
+    });
+    return { ...host, files, open };
+  }
+
+  const ops = () => fake.calls.map(({ op }) => op);
+
+  it.each([
+    ["one piece", ["{}"]],
+    ["no piece", []],
+  ])("writes %s with a single call", async (_, pieces) => {
+    fake = pieceHost();
+    const text = pieces.join("");
+    await expect(writeTextFileInPieces("a.json", pieces)).resolves.toEqual([
+      text,
+    ]);
+    expect(fake.calls).toEqual([
+      {
+        op: "write_text_file",
+        args: { ...onDocuments("a.json"), contents: text },
+      },
+    ]);
+  });
+
+  it("sends the pieces in order under one id, then puts the file in place", async () => {
+    fake = pieceHost();
+    const pieces = ['{"type":"doc",', '"content":[🎉', "é]}"];
+    await expect(writeTextFileInPieces("a.json", pieces)).resolves.toEqual(
+      pieces,
+    );
+    expect(ops()).toEqual([
+      "begin_write",
+      "write_piece",
+      "write_piece",
+      "write_piece",
+      "commit_write",
+    ]);
+    const [begin, ...rest] = fake.calls.map(({ args }) => args);
+    expect(begin).toEqual({ id: begin.id, ...onDocuments("a.json") });
+    expect(rest.every(({ id }) => id === begin.id)).toBe(true);
+    expect(fake.files.get("a.json")).toBe(pieces.join(""));
+    expect(fake.open.size).toBe(0);
+  });
+
+  it("makes each piece once the one before has been sent, and sends it once the host took that one", async () => {
+    const answers = [];
+    fake = useFakeHost({
+      begin_write: () => {},
+      write_piece: () => new Promise((resolve) => answers.push(resolve)),
+      commit_write: () => {},
+    });
+    const made = [];
+    function* pieces() {
+      for (const piece of ["a", "b", "c"]) {
+        made.push(piece);
+        yield piece;
+      }
+    }
+    const writing = writeTextFileInPieces("a.json", {
+      [Symbol.iterator]: pieces,
+    });
+    const settle = () => new Promise((resolve) => setTimeout(resolve, 20));
+    await settle();
+    expect(ops()).toEqual(["begin_write", "write_piece"]);
+    expect(made).toEqual(["a", "b"]);
+    answers.shift()();
+    await settle();
+    expect(ops()).toEqual(["begin_write", "write_piece", "write_piece"]);
+    expect(made).toEqual(["a", "b", "c"]);
+    answers.shift()();
+    await settle();
+    answers.shift()();
+    await writing;
+    expect(ops().at(-1)).toBe("commit_write");
+  });
+
+  it("stops at a refused piece and abandons the write", async () => {
+    fake = pieceHost({ refuse: (index) => (index === 1 ? "disk full" : null) });
+    await expect(
+      writeTextFileInPieces("a.json", ["a", "b", "c"]),
+    ).rejects.toThrow("disk full");
+    expect(ops()).toEqual([
+      "begin_write",
+      "write_piece",
+      "write_piece",
+      "abandon_write",
+    ]);
+    expect(fake.files.has("a.json")).toBe(false);
+  });
+
+  it("abandons the write when a piece cannot be made", async () => {
+    fake = pieceHost();
+    function* pieces() {
+      yield "a";
+      yield "b";
+      throw new Error("no more");
+    }
+    await expect(
+      writeTextFileInPieces("a.json", { [Symbol.iterator]: pieces }),
+    ).rejects.toThrow("no more");
+    expect(ops()).toEqual([
+      "begin_write",
+      "write_piece",
+      "write_piece",
+      "abandon_write",
+    ]);
+    expect(fake.open.size).toBe(0);
+  });
 });

@@ -5,6 +5,7 @@ export {
   stat,
   readTextFile,
   writeTextFile,
+  writeTextFileInPieces,
   create,
   rename,
   remove,

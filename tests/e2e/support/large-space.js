@@ -121,12 +121,13 @@ export function describeLargeSpace(title, define) {
 let spaceCount = 0;
 
 /**
- * Writes the large space under a name of its own (so no caret or scroll is recorded for it and no
- * save of an earlier test can reach it) and opens it. Resolves with the name.
+ * Writes the large space (or another text with as many blocks) under a name of its own (so no
+ * caret or scroll is recorded for it and no save of an earlier test can reach it) and opens it.
+ * Resolves with the name.
  */
-export async function openLargeSpace(sandbox, driver) {
+export async function openLargeSpace(sandbox, driver, text = LARGE_SPACE_TEXT) {
   const name = `Large ${++spaceCount}`;
-  await placeSpaces(sandbox, { [name]: LARGE_SPACE_TEXT });
+  await placeSpaces(sandbox, { [name]: text });
   await openSpace(driver, name, LARGE_SPACE_OPEN_MS);
   await waitForDocument(driver);
   return name;

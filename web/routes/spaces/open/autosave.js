@@ -1,13 +1,14 @@
-import { documentText } from "$editor/document-text.js";
+import { documentTextPieces } from "$editor/document-text.js";
 
 export const AUTOSAVE_DELAY_MS = 500;
 
 /**
- * The compact JSON text of an editor's document, as space files hold it.
+ * The compact JSON text of an editor's document as it is now, as space
+ * files hold it, in pieces made only as the save writes them.
  * @param {{ state: { doc: import("@tiptap/pm/model").Node } }} editor
  */
 function serializeDocument(editor) {
-  return documentText(editor.state.doc);
+  return documentTextPieces(editor.state.doc);
 }
 
 /**
@@ -15,7 +16,7 @@ function serializeDocument(editor) {
  * remembers the file and the editor it belongs to, so it reaches that file
  * even when the page has moved on to another space.
  * @template T
- * @param {{ save: (file: T, text: string) => void, flush: (file?: T) => Promise<boolean> }} writer
+ * @param {{ save: (file: T, text: Iterable<string>) => void, flush: (file?: T) => Promise<boolean> }} writer
  * @param {number} [delayMs]
  */
 export function createAutosave(writer, delayMs = AUTOSAVE_DELAY_MS) {

@@ -27,11 +27,14 @@ function editorWith(text) {
 const stored = (text) =>
   `{"type":"doc","content":[{"type":"paragraph","content":[{"type":"text","text":"${text}"}]}]}`;
 
+/** A writer that records each save, its text joined from its pieces only when read. */
 function recordingWriter() {
   const saves = [];
   return {
-    saves,
-    save: (file, text) => saves.push([file.name, text]),
+    get saves() {
+      return saves.map(([name, pieces]) => [name, [...pieces].join("")]);
+    },
+    save: (file, pieces) => saves.push([file.name, pieces]),
     flush: vi.fn(async () => true),
   };
 }
@@ -54,6 +57,7 @@ describe("createAutosave", () => {
     expect(writer.saves).toEqual([]);
     editor.text = "abcd";
     vi.advanceTimersByTime(1);
+    editor.text = "typed while the save is written";
     expect(writer.saves).toEqual([["Notes", stored("abcd")]]);
     vi.advanceTimersByTime(10 * AUTOSAVE_DELAY_MS);
     expect(writer.saves).toHaveLength(1);

@@ -1,4 +1,10 @@
-import { exists, readTextFile, stat, writeTextFile } from "$host";
+import {
+  exists,
+  readTextFile,
+  stat,
+  writeTextFile,
+  writeTextFileInPieces,
+} from "$host";
 import { spaceFilePath } from "$storage/spaces.js";
 import { changedElsewhereName } from "./changed-elsewhere-name.js";
 import { saveStatus } from "./save-status.svelte.js";
@@ -153,16 +159,35 @@ async function keepOutsideVersion(file, text) {
 }
 
 /**
+ * A file state whose text is joined from its pieces only when a look at the
+ * file needs it, which is rare: only after the file's size or time changed.
+ * @param {{ size: number | null, mtime: number | null }} status
+ * @param {string[]} pieces
+ * @returns {FileState}
+ */
+function writtenState({ size, mtime }, pieces) {
+  let text = null;
+  return {
+    size,
+    mtime,
+    get text() {
+      text ??= pieces.join("");
+      return text;
+    },
+  };
+}
+
+/**
  * Remembers the text just written. When the file cannot be examined, the
  * next look compares the text.
  * @param {SpaceFile} file
- * @param {string} text
+ * @param {string[]} pieces
  */
-async function rememberWritten(file, text) {
+async function rememberWritten(file, pieces) {
   try {
-    file.lastSeen = fileState(await stat(file.path), text);
+    file.lastSeen = writtenState(await stat(file.path), pieces);
   } catch {
-    file.lastSeen = { size: null, mtime: null, text };
+    file.lastSeen = writtenState({ size: null, mtime: null }, pieces);
   }
 }
 
@@ -170,17 +195,20 @@ async function rememberWritten(file, text) {
  * Writes a space's document text to its file. A version another program
  * wrote meanwhile is first kept as a space of its own, and text the editor
  * did not take as it was is first copied to the backup, so the save destroys
- * neither. Nothing is written to a removed space.
+ * neither. Nothing is written to a removed space. The text may come whole or
+ * in pieces; pieces are written as they come and joined only when another
+ * program's version has to be compared with them.
  * @param {SpaceFile} file
- * @param {string} text
+ * @param {string | Iterable<string>} text
  */
 export async function writeSpaceFile(file, text) {
   if (file.removed) {
     return;
   }
+  const pieces = typeof text === "string" ? [text] : text;
   const outside = await findOutsideChange(file);
   if (outside !== null) {
-    if (outside.text !== text) {
+    if (outside.text !== [...pieces].join("")) {
       await keepOutsideVersion(file, outside.text);
     }
     file.lastSeen = outside;
@@ -192,6 +220,5 @@ export async function writeSpaceFile(file, text) {
       `The space "${file.name}" was not a stored document; its original text is kept in ${backup}`,
     );
   }
-  await writeTextFile(file.path, text);
-  await rememberWritten(file, text);
+  await rememberWritten(file, await writeTextFileInPieces(file.path, pieces));
 }

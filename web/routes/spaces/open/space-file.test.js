@@ -105,6 +105,8 @@ describe("a space file changed by another program", () => {
   let times;
   /** Paths whose writes fail as on a full disk. */
   let failing;
+  /** The writes in pieces under way, by id. */
+  const open = new Map();
 
   /** A documents folder in memory; each write gives its file a later time. */
   function useFolder(initial) {
@@ -124,6 +126,15 @@ describe("a space file changed by another program", () => {
         files.set(path, contents);
         times.set(path, ++clock);
       },
+      begin_write: ({ id, path }) => open.set(id, { path, pieces: [] }),
+      write_piece: ({ id, contents }) => open.get(id).pieces.push(contents),
+      commit_write: ({ id }) => {
+        const { path, pieces } = open.get(id);
+        open.delete(id);
+        if (failing.has(path)) throw new Error("disk full");
+        files.set(path, pieces.join(""));
+        times.set(path, ++clock);
+      },
     });
   }
 
@@ -140,51 +151,56 @@ describe("a space file changed by another program", () => {
     return file;
   }
 
-  it.each([
-    {
-      name: "untouched: only the save is written",
-      change: () => {},
-      folder: { [NOTES]: "saved" },
-    },
-    {
-      name: "touched with the same text: nothing to keep",
-      change: () => times.set(NOTES, 99),
-      folder: { [NOTES]: "saved" },
-    },
-    {
-      name: "given the very text being saved: nothing to keep",
-      change: () => files.set(NOTES, "saved"),
-      folder: { [NOTES]: "saved" },
-    },
-    {
-      name: "removed: the save puts it back",
-      change: () => files.delete(NOTES),
-      folder: { [NOTES]: "saved" },
-    },
-    {
-      name: "rewritten with the same size: kept as a space of its own",
-      change: () => {
-        files.set(NOTES, "THEIR");
-        times.set(NOTES, 99);
+  it.each(
+    [
+      {
+        name: "untouched: only the save is written",
+        change: () => {},
+        folder: { [NOTES]: "saved" },
       },
-      folder: { [NOTES]: "saved", [COPY]: "THEIR" },
-      kept: "Notes (changed elsewhere 2026-12-15 13-05-09)",
-    },
-    {
-      name: "rewritten while a copy of that moment exists: kept beside it",
-      change: () => {
-        files.set(NOTES, "theirs, longer");
-        files.set(COPY, "earlier");
+      {
+        name: "touched with the same text: nothing to keep",
+        change: () => times.set(NOTES, 99),
+        folder: { [NOTES]: "saved" },
       },
-      folder: {
-        [NOTES]: "saved",
-        [COPY]: "earlier",
-        "Vellumar/Spaces/Notes (changed elsewhere 2026-12-15 13-05-09) 2.json":
-          "theirs, longer",
+      {
+        name: "given the very text being saved: nothing to keep",
+        change: () => files.set(NOTES, "saved"),
+        folder: { [NOTES]: "saved" },
       },
-      kept: "Notes (changed elsewhere 2026-12-15 13-05-09) 2",
-    },
-  ])("$name", async ({ change, folder, kept }) => {
+      {
+        name: "removed: the save puts it back",
+        change: () => files.delete(NOTES),
+        folder: { [NOTES]: "saved" },
+      },
+      {
+        name: "rewritten with the same size: kept as a space of its own",
+        change: () => {
+          files.set(NOTES, "THEIR");
+          times.set(NOTES, 99);
+        },
+        folder: { [NOTES]: "saved", [COPY]: "THEIR" },
+        kept: "Notes (changed elsewhere 2026-12-15 13-05-09)",
+      },
+      {
+        name: "rewritten while a copy of that moment exists: kept beside it",
+        change: () => {
+          files.set(NOTES, "theirs, longer");
+          files.set(COPY, "earlier");
+        },
+        folder: {
+          [NOTES]: "saved",
+          [COPY]: "earlier",
+          "Vellumar/Spaces/Notes (changed elsewhere 2026-12-15 13-05-09) 2.json":
+            "theirs, longer",
+        },
+        kept: "Notes (changed elsewhere 2026-12-15 13-05-09) 2",
+      },
+    ].flatMap((outsideChange) => [
+      { ...outsideChange, form: "whole", saved: "saved" },
+      { ...outsideChange, form: "in pieces", saved: ["sa", "v", "ed"] },
+    ]),
+  )("$name (saved $form)", async ({ change, folder, kept, saved }) => {
     vi.useFakeTimers({
       now: new Date("2026-12-15T13:05:09Z"),
       toFake: ["Date"],
@@ -194,12 +210,34 @@ describe("a space file changed by another program", () => {
     const file = await openNotes();
     change();
 
-    await writeSpaceFile(file, "saved");
+    await writeSpaceFile(file, saved);
 
     expect(Object.fromEntries(files)).toEqual(folder);
     expect(saveStatus.keptVersion).toEqual(
       kept ? { space: "Notes", copy: kept } : null,
     );
+    expect(console.warn).toHaveBeenCalledTimes(kept ? 1 : 0);
+  });
+
+  it.each([
+    [
+      "touched with the text written in pieces: nothing to keep",
+      "saved",
+      false,
+    ],
+    ["rewritten after a save in pieces: kept", "THEIR", true],
+  ])("%s", async (_, theirs, kept) => {
+    vi.spyOn(console, "warn").mockImplementation(() => {});
+    useFolder({ [NOTES]: "opened" });
+    const file = await openNotes();
+    await writeSpaceFile(file, ["sa", "v", "ed"]);
+    files.set(NOTES, theirs);
+    times.set(NOTES, 99);
+
+    await writeSpaceFile(file, ["mi", "ne"]);
+
+    expect(files.get(NOTES)).toBe("mine");
+    expect([...files.values()].includes(theirs)).toBe(kept);
     expect(console.warn).toHaveBeenCalledTimes(kept ? 1 : 0);
   });
 

@@ -8,8 +8,12 @@
  * the remembered text again unless a newer save has replaced it. `onAllSaved`
  * follows a successful write after which no failed text is left.
  *
+ * A text is a string or its pieces (`Iterable<string>`); waiting and failed
+ * saves keep it as it was given, so pieces must be able to be gone through
+ * again.
+ *
  * @template T
- * @param {(target: T, text: string) => Promise<unknown>} write
+ * @param {(target: T, text: string | Iterable<string>) => Promise<unknown>} write
  * @param {{ onError?: (error: unknown) => void, onAllSaved?: () => void }} [options]
  */
 export function createSpaceWriter(
@@ -19,9 +23,9 @@ export function createSpaceWriter(
     onAllSaved = () => {},
   } = {},
 ) {
-  /** @type {Map<T, string>} the newest text waiting per target */
+  /** @type {Map<T, string | Iterable<string>>} the newest text waiting per target */
   const waitingSaves = new Map();
-  /** @type {Map<T, string>} the text of each target whose last write failed */
+  /** @type {Map<T, string | Iterable<string>>} the text of each target whose last write failed */
   const failedSaves = new Map();
   /** @type {{ operation: () => Promise<unknown>, settle: (outcome: Promise<unknown>) => void }[]} */
   const operations = [];
@@ -85,7 +89,7 @@ export function createSpaceWriter(
   }
 
   return {
-    /** @param {T} target @param {string} text */
+    /** @param {T} target @param {string | Iterable<string>} text */
     save(target, text) {
       waitingSaves.set(target, text);
       start();
