@@ -11,9 +11,10 @@
 //   of an editor, beside a bare ProseMirror view over the same schema and document, and one
 //   typed character in both views offscreen (their overhead); at 5 MB the bare view only.
 // Last, once per size, a typed character in the middle and at the end of the document, 50 of
-// each: dispatched in the page (transaction and forced layout), and pressed as a real key
-// through WebDriver, from the keydown event's time until the edit is in the page and laid out
-// once the page's own work for the key is done (keyToFrame: until the next animation frame);
+// each: dispatched in the page (transaction and forced layout, and the means of its parts), and
+// pressed as a real key through WebDriver, from the keydown event's time until the edit is in the
+// page and laid out once the page's own work for the key is done (keyToFrame: until the next
+// animation frame);
 // and 50 scroll steps of a window height, one per animation frame: the main thread's work per
 // frame, from the frame's start until it is free again.
 //
@@ -242,21 +243,42 @@ const WATCH_CTRL_END = `
   });`;
 
 // Typed characters dispatched in the page from the caret on: transaction and forced layout, one
-// per frame.
+// per frame. Each is split into its parts: ProseMirror's view update (which includes the layout
+// its selection update forces), the rest of the dispatch (the new state, with every plugin's
+// part, and the editor's handlers) and the layout still due afterwards.
 const TYPE_BY_DISPATCH = `
   const [count] = args;
   const times = [];
+  const parts = { viewUpdate: [], stateAndHandlers: [], layout: [] };
   let editedAt;
-  for (let index = 0; index < count; index++) {
+  let viewUpdate = 0;
+  view.updateState = function (state) {
     const start = performance.now();
-    view.dispatch(view.state.tr.insertText("a"));
-    editedAt = performance.timeOrigin + performance.now();
-    view.dom.getBoundingClientRect();
-    times.push(performance.now() - start);
-    await nextFrame();
-    await wait(20);
+    Object.getPrototypeOf(view).updateState.call(this, state);
+    viewUpdate += performance.now() - start;
+  };
+  try {
+    for (let index = 0; index < count; index++) {
+      viewUpdate = 0;
+      const start = performance.now();
+      view.dispatch(view.state.tr.insertText("a"));
+      const dispatched = performance.now();
+      editedAt = performance.timeOrigin + dispatched;
+      view.dom.getBoundingClientRect();
+      const laidOut = performance.now();
+      times.push(laidOut - start);
+      parts.viewUpdate.push(viewUpdate);
+      parts.stateAndHandlers.push(dispatched - start - viewUpdate);
+      parts.layout.push(laidOut - dispatched);
+      await nextFrame();
+      await wait(20);
+    }
+  } finally {
+    delete view.updateState;
   }
-  return { times, editedAt };`;
+  // The page's clock counts whole milliseconds here, so the parts are means.
+  const mean = (list) => list.reduce((sum, value) => sum + value, 0) / list.length;
+  return { times, editedAt, parts: Object.fromEntries(Object.entries(parts).map(([key, list]) => [key, mean(list)])) };`;
 
 // Times each key pressed from now on: from its keydown event until, once the tasks it queued are
 // done, its edit is in the page and laid out (key), and until the next animation frame (frame).
@@ -376,6 +398,7 @@ async function measureTyping(driver, file) {
     typing[where] = {
       dispatched: median(dispatched),
       dispatchedWorst: worst(dispatched),
+      dispatchedParts: dispatch.parts,
       key: median(pressedKey),
       keyWorst: worst(pressedKey),
       keyToFrame: median(pressedFrame),
@@ -483,12 +506,15 @@ const conversions = [
   "serialise",
   "markdownInput",
 ];
+const partsLine = ({ viewUpdate, stateAndHandlers, layout }) =>
+  `view update ${ms(viewUpdate)}, state and handlers ${ms(stateAndHandlers)}, layout ${ms(layout)}`;
 const typedLine = ({ size, typing }) =>
   ["middle", "end"]
     .map(
       (where) =>
         `${size} ${where}: dispatched ${ms(typing[where].dispatched)} ` +
-        `(worst ${ms(typing[where].dispatchedWorst)}), key ${ms(typing[where].key)} ` +
+        `(worst ${ms(typing[where].dispatchedWorst)}; means: ${partsLine(typing[where].dispatchedParts)}), ` +
+        `key ${ms(typing[where].key)} ` +
         `(worst ${ms(typing[where].keyWorst)})`,
     )
     .join("; ");
