@@ -20,7 +20,7 @@ import { readSearch } from "../search/in-space-search.js";
 import { blockDecorations, drawnBlocks } from "./drawn-blocks.js";
 
 /** Documents with fewer top-level blocks than this are drawn whole. */
-export const MIN_BLOCKS = 300;
+export const MIN_BLOCKS = 150;
 
 /**
  * Once the window is at rest, the blocks this many window heights above and below it are drawn.

@@ -98,7 +98,7 @@ afterEach(() => {
 vi.setConfig({ testTimeout: 30000 });
 
 describe("which top-level blocks are drawn", () => {
-  const COUNT = MIN_BLOCKS;
+  const COUNT = 2 * MIN_BLOCKS;
   const startOf = (editor, index) => {
     let pos = 0;
     for (let i = 0; i < index; i++) pos += editor.state.doc.child(i).nodeSize;
@@ -190,7 +190,7 @@ describe("which top-level blocks are drawn", () => {
 });
 
 describe("placeholder heights", () => {
-  const COUNT = MIN_BLOCKS;
+  const COUNT = 2 * MIN_BLOCKS;
   const TALL = 150;
   const content = () =>
     paragraphs(COUNT, (index) =>
@@ -234,7 +234,7 @@ describe("placeholder heights", () => {
 });
 
 describe("blocks inside drawn blocks", () => {
-  const COUNT = MIN_BLOCKS;
+  const COUNT = 2 * MIN_BLOCKS;
   const LIST = 3;
   const TASKS = 4;
   const TABLE = 5;
@@ -302,7 +302,7 @@ describe("the text on the screen", () => {
   test(
     "stays in place when the blocks above it are drawn",
     inWebKit(async () => {
-      const editor = await openLaidOut(paragraphs(MIN_BLOCKS));
+      const editor = await openLaidOut(paragraphs(2 * MIN_BLOCKS));
       const { view } = editor;
       document.documentElement.scrollTop +=
         view.dom.children[150].getBoundingClientRect().top + 30;
@@ -321,7 +321,7 @@ describe("the text on the screen", () => {
   test(
     "stays in place when the window is resized and the drawn blocks grow",
     inWebKit(async () => {
-      const editor = await openLaidOut(paragraphs(MIN_BLOCKS));
+      const editor = await openLaidOut(paragraphs(2 * MIN_BLOCKS));
       const { view } = editor;
       scrollTo(view, 150);
       await nextFrame();
