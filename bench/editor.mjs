@@ -16,7 +16,8 @@
 // page and laid out once the page's own work for the key is done (keyToFrame: until the next
 // animation frame);
 // and 50 scroll steps of a window height, one per animation frame: the main thread's work per
-// frame, from the frame's start until it is free again.
+// frame, from the frame's start until it is free again; at 64 KB also over a static copy of the
+// space's text (scrollFloor), the frame's cost in this browser with nothing to draw or follow.
 //
 //   node bench/editor.mjs --out bench/results/editor.json [--runs 5] [--keys 50]
 import { stat } from "node:fs/promises";
@@ -36,7 +37,7 @@ import { median, mediansOf, writeResults } from "./support/results.mjs";
 const KB = 1024;
 const MB = 1024 * KB;
 const SIZES = [
-  { label: "64 KB", bytes: 64 * KB, conversions: true },
+  { label: "64 KB", bytes: 64 * KB, conversions: true, scrollFloor: true },
   { label: "1 MB", bytes: MB, conversions: true },
   { label: "2 MB", bytes: 2 * MB, conversions: true },
   // The conversions of 5 MB take minutes; its editor is only compared with a bare view.
@@ -138,7 +139,7 @@ const inPageScript = (body) => `
   const done = arguments[arguments.length - 1];
   const args = [...arguments].slice(0, -1);
   ${PAGE}
-  (async () => { ${body} })().then(done, (error) => done({ error: String(error?.stack ?? error) }));`;
+  (async () => { ${body} })().then(done, (error) => done({ error: String(error) + " " + (error?.stack ?? "") }));`;
 
 async function inPage(driver, body, ...args) {
   const result = await driver.executeAsyncScript(inPageScript(body), ...args);
@@ -321,28 +322,53 @@ const KEY_MEASURED = `
   return null;`;
 
 // Scroll steps of a window height from the top, each in an animation frame: the layout right
-// after the scroll, the main thread's work in the frame (from its start until the thread is free
+// after the scroll, the main thread's work in the frame (from its start until it is free
 // again) and the time since the frame before. Ends early at the bottom.
+const SCROLL_STEPS_FROM_TOP = `
+  const scrollSteps = async (steps) => {
+    const frames = [];
+    let previous = await nextFrame();
+    for (let step = 0; step < steps; step++) {
+      const frame = await nextFrame();
+      const before = scroller.scrollTop;
+      const start = performance.now();
+      // The page scrolls smoothly by its style sheet; each step here is one jump.
+      scroller.scrollTo({ top: before + innerHeight, behavior: "instant" });
+      view.dom.getBoundingClientRect();
+      const layout = performance.now() - start;
+      if (scroller.scrollTop === before) break;
+      const free = await afterQueuedTasks();
+      frames.push({ layout, busy: free - frame, gap: frame - previous });
+      previous = frame;
+    }
+    if (frames.length === 0) throw new Error("the page did not scroll");
+    return frames;
+  };`;
+
 const MEASURE_SCROLL = `
+  ${SCROLL_STEPS_FROM_TOP}
   const [steps] = args;
   await placeCaret("start");
-  const frames = [];
-  let previous = await nextFrame();
-  for (let step = 0; step < steps; step++) {
-    const frame = await nextFrame();
-    const before = scroller.scrollTop;
-    const start = performance.now();
-    // The page scrolls smoothly by its style sheet; each step here is one jump.
-    scroller.scrollTo({ top: before + innerHeight, behavior: "instant" });
-    view.dom.getBoundingClientRect();
-    const layout = performance.now() - start;
-    if (scroller.scrollTop === before) break;
-    const free = await afterQueuedTasks();
-    frames.push({ layout, busy: free - frame, gap: frame - previous });
-    previous = frame;
-  }
-  if (frames.length === 0) throw new Error("the editor did not scroll");
-  return frames;`;
+  return scrollSteps(steps);`;
+
+// The same scroll steps over a static copy of the document's HTML in place of the editor, with
+// nothing to draw or follow: what a frame costs this browser here whatever the page does.
+const MEASURE_SCROLL_FLOOR = `
+  ${SCROLL_STEPS_FROM_TOP}
+  const [steps] = args;
+  await placeCaret("start");
+  const copy = document.createElement("div");
+  copy.className = view.dom.className;
+  copy.innerHTML = view.dom.editor.getHTML();
+  view.dom.style.display = "none";
+  view.dom.after(copy);
+  try {
+    await scrollSettled();
+    return await scrollSteps(steps);
+  } finally {
+    copy.remove();
+    view.dom.style.display = "";
+  }`;
 
 async function measureToEnd(driver) {
   await inPage(driver, WATCH_CTRL_END);
@@ -454,6 +480,9 @@ function measure(size) {
     await driver.sleep(SETTLE_MS);
     const typing = await measureTyping(driver, benchSpacePath(sandbox));
     const scrollFrames = await inPage(driver, MEASURE_SCROLL, SCROLL_STEPS);
+    const floorFrames = size.scrollFloor
+      ? await inPage(driver, MEASURE_SCROLL_FLOOR, SCROLL_STEPS)
+      : null;
     return {
       size: size.label,
       bytes: size.bytes,
@@ -461,6 +490,7 @@ function measure(size) {
       webProcessMB,
       typing,
       scroll: summariseScroll(scrollFrames),
+      ...(floorFrames && { scrollFloor: summariseScroll(floorFrames) }),
       samples,
       scrollFrames,
     };
@@ -545,7 +575,9 @@ console.log(
 );
 console.log(
   `at 5 MB: scroll frame ${ms(fiveMB.scroll.busy)} (worst ${ms(fiveMB.scroll.busyWorst)}; ` +
-    `target < ${TARGETS.scrollFrame}), Ctrl+End to the last block ${ms(fiveMB.medians.toEnd)} ` +
+    `target < ${TARGETS.scrollFrame}), beside the same steps over a static copy of the 64 KB ` +
+    `space's text ${ms(small.scrollFloor.busy)} (worst ${ms(small.scrollFloor.busyWorst)}); ` +
+    `Ctrl+End to the last block ${ms(fiveMB.medians.toEnd)} ` +
     `(target < ${TARGETS.toEnd}); web process ${fiveMB.webProcessMB.toFixed(0)} MB, ` +
     `${(fiveMB.webProcessMB / small.webProcessMB).toFixed(2)}x the 64 KB ` +
     `space's ${small.webProcessMB.toFixed(0)} MB (target <= ${TARGETS.memoryGrowth}x)`,
