@@ -14,7 +14,7 @@
 // each: dispatched in the page (transaction and forced layout, and the means of its parts), and
 // pressed as a real key through WebDriver, from the keydown event's time until the edit is in the
 // page and laid out once the page's own work for the key is done (keyToFrame: until the next
-// animation frame);
+// animation frame; keyToEdit: until the editor has the edit in its state and view);
 // and 50 scroll steps of a window height, one per animation frame: the main thread's work per
 // frame, from the frame's start until it is free again; at 64 KB also over a static copy of the
 // space's text (scrollFloor), the frame's cost in this browser with nothing to draw or follow.
@@ -297,18 +297,30 @@ const WATCH_KEYS = `
       const laidOut = performance.now();
       requestAnimationFrame(() => {
         view.dom.getBoundingClientRect();
-        measured.push({ key: laidOut - key.start, frame: performance.now() - key.start });
+        measured.push({
+          key: laidOut - key.start,
+          frame: performance.now() - key.start,
+          edited: (key.edited ?? laidOut) - key.start,
+        });
         pending = null;
       });
     });
   });
   observer.observe(view.dom, { subtree: true, childList: true, characterData: true });
+  // When the editor has taken the key's edit into its state and view: after the browser's own
+  // insertion, ProseMirror's reading of it and the view's update.
+  const editor = view.dom.editor;
+  const onTransaction = () => {
+    if (pending !== null && pending.edited === undefined) pending.edited = performance.now();
+  };
+  editor.on("transaction", onTransaction);
   const onKeyDown = (event) => { pending = { start: event.timeStamp }; };
   addEventListener("keydown", onKeyDown, true);
   window.benchKeys = {
     measured,
     stop() {
       observer.disconnect();
+      editor.off("transaction", onTransaction);
       removeEventListener("keydown", onKeyDown, true);
       return { measured, editedAt: performance.timeOrigin + lastChange };
     },
@@ -421,6 +433,7 @@ async function measureTyping(driver, file) {
     const dispatched = dispatch.times;
     const pressedKey = pressed.measured.map((key) => key.key);
     const pressedFrame = pressed.measured.map((key) => key.frame);
+    const pressedEdited = pressed.measured.map((key) => key.edited);
     typing[where] = {
       dispatched: median(dispatched),
       dispatchedWorst: worst(dispatched),
@@ -428,7 +441,13 @@ async function measureTyping(driver, file) {
       key: median(pressedKey),
       keyWorst: worst(pressedKey),
       keyToFrame: median(pressedFrame),
-      samples: { dispatched, key: pressedKey, keyToFrame: pressedFrame },
+      keyToEdit: median(pressedEdited),
+      samples: {
+        dispatched,
+        key: pressedKey,
+        keyToFrame: pressedFrame,
+        keyToEdit: pressedEdited,
+      },
     };
   }
   return typing;
@@ -544,8 +563,8 @@ const typedLine = ({ size, typing }) =>
       (where) =>
         `${size} ${where}: dispatched ${ms(typing[where].dispatched)} ` +
         `(worst ${ms(typing[where].dispatchedWorst)}; means: ${partsLine(typing[where].dispatchedParts)}), ` +
-        `key ${ms(typing[where].key)} ` +
-        `(worst ${ms(typing[where].keyWorst)})`,
+        `key ${ms(typing[where].key)} (worst ${ms(typing[where].keyWorst)}; its edit in the ` +
+        `editor's state and view after ${ms(typing[where].keyToEdit)})`,
     )
     .join("; ");
 const typedGrowth = (where) =>
