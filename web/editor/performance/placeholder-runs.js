@@ -6,17 +6,15 @@
 
 export const PLACEHOLDER_CLASS = "offscreen-block";
 
-/** Where each placeholder lies in its run: the run's shown element and the distance from its top. */
-const places = new WeakMap();
+/**
+ * What is known of each placeholder: its own height, the shown element of its run and its
+ * distance from that element's top, and what its style was last set to (read back from here,
+ * not from the style, since a run can hold thousands of placeholders).
+ * @type {WeakMap<Element, { height: number, head?: Element, offset?: number, shown?: boolean, padding?: number }>}
+ */
+const placeholders = new WeakMap();
 
-const isPlaceholder = (element) =>
-  element?.classList.contains(PLACEHOLDER_CLASS) ?? false;
-
-const ownHeight = (element) => parseFloat(element.style.height) || 0;
-
-function setStyle(style, name, value) {
-  if (style[name] !== value) style[name] = value;
-}
+const isPlaceholder = (element) => placeholders.has(element);
 
 /**
  * The place of `element` on the page as if every placeholder were shown with its own height: for
@@ -25,10 +23,10 @@ function setStyle(style, name, value) {
  * @returns {{ top: number, bottom: number, height: number }}
  */
 export function layoutRect(element) {
-  const place = places.get(element);
-  if (!place) return element.getBoundingClientRect();
-  const top = place.head.getBoundingClientRect().top + place.offset;
-  const height = ownHeight(element);
+  const placeholder = placeholders.get(element);
+  if (placeholder?.head === undefined) return element.getBoundingClientRect();
+  const { head, offset, height } = placeholder;
+  const top = head.getBoundingClientRect().top + offset;
   return { top, bottom: top + height, height };
 }
 
@@ -40,9 +38,12 @@ export function layoutRect(element) {
 export class PlaceholderRuns {
   #touched = new Set();
 
-  /** Gives the placeholder `element` its block's height. */
+  /** Makes `element` a placeholder of a block `height` pixels tall. */
   setHeight(element, height) {
-    setStyle(element.style, "height", `${height}px`);
+    const placeholder = placeholders.get(element);
+    if (placeholder) placeholder.height = height;
+    else placeholders.set(element, { height });
+    element.style.height = `${height}px`;
     this.#touched.add(element);
   }
 
@@ -79,6 +80,18 @@ export class PlaceholderRuns {
   }
 }
 
+function setPadding(element, placeholder, padding) {
+  if (placeholder.padding === padding) return;
+  placeholder.padding = padding;
+  element.style.paddingBottom = padding === 0 ? "" : `${padding}px`;
+}
+
+function setShown(element, placeholder, shown) {
+  if (placeholder.shown === shown) return;
+  placeholder.shown = shown;
+  element.style.display = shown ? "" : "none";
+}
+
 function drawRun(member, drawn) {
   let head = member;
   while (isPlaceholder(head.previousElementSibling)) {
@@ -86,13 +99,15 @@ function drawRun(member, drawn) {
   }
   let offset = 0;
   for (let element = head; isPlaceholder(element);) {
-    places.set(element, { head, offset });
+    const placeholder = placeholders.get(element);
+    placeholder.head = head;
+    placeholder.offset = offset;
+    offset += placeholder.height;
     drawn.add(element);
-    offset += ownHeight(element);
-    const shown = element === head;
-    setStyle(element.style, "display", shown ? "" : "none");
-    if (!shown) setStyle(element.style, "paddingBottom", "");
+    setShown(element, placeholder, element === head);
+    if (element !== head) setPadding(element, placeholder, 0);
     element = element.nextElementSibling;
   }
-  setStyle(head.style, "paddingBottom", `${offset - ownHeight(head)}px`);
+  const placeholder = placeholders.get(head);
+  setPadding(head, placeholder, offset - placeholder.height);
 }
