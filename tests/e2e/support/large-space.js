@@ -155,6 +155,22 @@ const BLOCK_ELEMENT = `
       throw new Error(root.children.length + " elements for " + count + " blocks");
     }
     return root.children[index];
+  };
+  // Where the block at index lies as if every placeholder were shown with its own height: of a
+  // run of placeholders only the first is shown, as tall as the run, and the others are hidden.
+  const blockRect = (index) => {
+    const element = blockElement(index);
+    const ownHeight = (placeholder) => parseFloat(placeholder.style.height);
+    const isPlaceholder = element.classList.contains("offscreen-block");
+    if (!isPlaceholder) return element.getBoundingClientRect();
+    let shown = element;
+    let offset = 0;
+    while (shown.style.display === "none") {
+      shown = shown.previousElementSibling;
+      offset += ownHeight(shown);
+    }
+    const top = shown.getBoundingClientRect().top + offset;
+    return { top, bottom: top + ownHeight(element) };
   };`;
 
 /**
@@ -191,7 +207,7 @@ export const readBlock = (driver, index) =>
   driver.executeScript(
     `${BLOCK_ELEMENT}
      const element = blockElement(arguments[0]);
-     const rect = element.getBoundingClientRect();
+     const rect = blockRect(arguments[0]);
      const top = document.querySelector(".navbar").getBoundingClientRect().bottom;
      const bottom = document.querySelector(".toolbar")?.getBoundingClientRect().top ?? innerHeight;
      // The checkboxes' labels are drawn by the editor, not text of the document.
@@ -221,7 +237,7 @@ export async function expectBlockShown(driver, index, shownText) {
 export const scrollToBlock = (driver, index) =>
   driver.executeScript(
     `${BLOCK_ELEMENT}
-     const rect = blockElement(arguments[0]).getBoundingClientRect();
+     const rect = blockRect(arguments[0]);
      window.scrollTo({ top: scrollY + rect.top - innerHeight / 2, behavior: "instant" });`,
     index,
   );

@@ -18,6 +18,13 @@ import { DecorationSet } from "@tiptap/pm/view";
 import { firstIndexWhere } from "../first-index-where.js";
 import { readSearch } from "../search/in-space-search.js";
 import { blockDecorations, drawnBlocks } from "./drawn-blocks.js";
+import {
+  layoutRect,
+  PLACEHOLDER_CLASS,
+  PlaceholderRuns,
+} from "./placeholder-runs.js";
+
+export { PLACEHOLDER_CLASS };
 
 /** Documents with fewer top-level blocks than this are drawn whole. */
 export const MIN_BLOCKS = 150;
@@ -32,8 +39,6 @@ const FAR_WINDOWS = 2;
 const KEEP_WINDOWS = 4;
 /** The window is at rest once it has not scrolled for this long. */
 export const REST_DELAY_MS = 100;
-
-export const PLACEHOLDER_CLASS = "offscreen-block";
 
 const offscreenBlocksKey = new PluginKey("offscreenBlocks");
 
@@ -145,6 +150,7 @@ function readMetrics(view) {
 class BlockHeights {
   measured = new WeakMap();
   drawnViews = new Set();
+  runs = new PlaceholderRuns();
   metrics = null;
 
   heightOf(node, view) {
@@ -160,9 +166,7 @@ class BlockHeights {
       if (this.measured.has(drawn.node) || !drawn.dom.isConnected) continue;
       const rect = drawn.dom.getBoundingClientRect();
       const next = drawn.dom.nextElementSibling;
-      const height = next
-        ? next.getBoundingClientRect().top - rect.top
-        : rect.height;
+      const height = next ? layoutRect(next).top - rect.top : rect.height;
       if (height > 0) this.measured.set(drawn.node, height);
     }
   }
@@ -190,7 +194,7 @@ function placeholderView(node, view, heights, getPos) {
   const dom = document.createElement("div");
   dom.className = PLACEHOLDER_CLASS;
   dom.contentEditable = "false";
-  dom.style.height = `${heights.heightOf(node, view)}px`;
+  heights.runs.setHeight(dom, heights.heightOf(node, view));
   return {
     dom,
     getPos,
@@ -198,11 +202,12 @@ function placeholderView(node, view, heights, getPos) {
       if (isMarkedDrawn(outerDeco)) return false;
       if (next !== node) {
         node = next;
-        dom.style.height = `${heights.heightOf(node, view)}px`;
+        heights.runs.setHeight(dom, heights.heightOf(node, view));
       }
       return true;
     },
     ignoreMutation: () => true,
+    destroy: () => heights.runs.removing(dom),
   };
 }
 
@@ -242,6 +247,7 @@ function drawnBlockView(node, inner, heights, getPos) {
     },
     destroy() {
       heights.drawnViews.delete(drawn);
+      heights.runs.removing(dom);
       inner?.destroy?.();
     },
   };
@@ -249,6 +255,7 @@ function drawnBlockView(node, inner, heights, getPos) {
     if (inner?.[name]) drawn[name] = (...args) => inner[name](...args);
   }
   heights.drawnViews.add(drawn);
+  heights.runs.added(dom);
   return drawn;
 }
 
@@ -288,13 +295,11 @@ function blockRangeBetween(view, top, bottom) {
   if (elements.length === 0) return null;
   const first = firstIndexWhere(
     elements,
-    (element) => element.getBoundingClientRect().bottom > top,
+    (element) => layoutRect(element).bottom > top,
   );
   const last =
-    firstIndexWhere(
-      elements,
-      (element) => element.getBoundingClientRect().top >= bottom,
-    ) - 1;
+    firstIndexWhere(elements, (element) => layoutRect(element).top >= bottom) -
+    1;
   if (first >= elements.length || last < 0 || last < first) return null;
   const from = positionBefore(view, first);
   const lastStart = positionBefore(view, last);
@@ -336,17 +341,17 @@ function firstShown(view) {
   const { children } = view.dom;
   const index = firstIndexWhere(
     children,
-    (element) => element.getBoundingClientRect().bottom > 0,
+    (element) => layoutRect(element).bottom > 0,
   );
   if (index >= children.length) return null;
   const element = children[index];
-  return { element, top: element.getBoundingClientRect().top };
+  return { element, top: layoutRect(element).top };
 }
 
 /** Scrolls so that `shown`, as `firstShown` saw it, is back where it was. */
 function keepShown(shown) {
   if (!shown?.element.isConnected) return;
-  const shift = shown.element.getBoundingClientRect().top - shown.top;
+  const shift = layoutRect(shown.element).top - shown.top;
   if (shift !== 0) window.scrollBy({ top: shift, behavior: "instant" });
 }
 
@@ -467,9 +472,13 @@ function windowFollower(view, heights, target) {
   };
   window.addEventListener("scroll", onScroll, { passive: true });
   window.addEventListener("resize", onResize, { passive: true });
+  heights.runs.redraw();
   schedule();
   return {
-    update: schedule,
+    update() {
+      heights.runs.redraw();
+      schedule();
+    },
     destroy() {
       window.removeEventListener("scroll", onScroll);
       window.removeEventListener("resize", onResize);

@@ -19,6 +19,7 @@ import {
   PLACEHOLDER_CLASS,
   REST_DELAY_MS,
 } from "./offscreen-blocks.js";
+import { layoutRect } from "./placeholder-runs.js";
 
 // As in WebKit, which has no `overflow-anchor`: the editor keeps the page still itself.
 const inWebKit =
@@ -31,12 +32,16 @@ let BLOCK_HEIGHT = 100;
 const TALL_HEIGHT = 250;
 
 // Lays the editor's top-level elements out one below the other: a placeholder as tall as its
-// inline height, a drawn block BLOCK_HEIGHT tall (TALL_HEIGHT when its text says "tall"), the
-// page scrolled down by the root element's scrollTop.
+// inline height and bottom padding (nothing when hidden), a drawn block BLOCK_HEIGHT tall
+// (TALL_HEIGHT when its text says "tall"), the page scrolled down by the root element's scrollTop.
 function layOut(view) {
+  const placeholderHeight = ({ style }) =>
+    style.display === "none"
+      ? 0
+      : parseFloat(style.height) + (parseFloat(style.paddingBottom) || 0);
   const heightOf = (element) =>
     element.classList.contains(PLACEHOLDER_CLASS)
-      ? parseFloat(element.style.height)
+      ? placeholderHeight(element)
       : element.textContent.includes("tall")
         ? TALL_HEIGHT
         : BLOCK_HEIGHT;
@@ -44,7 +49,9 @@ function layOut(view) {
     function () {
       const children = [...view.dom.children];
       const index = children.indexOf(this);
-      if (index < 0) return { top: 0, bottom: 0, height: 0 };
+      if (index < 0 || this.style.display === "none") {
+        return { top: 0, bottom: 0, height: 0 };
+      }
       let top = -document.documentElement.scrollTop;
       for (let i = 0; i < index; i++) top += heightOf(children[i]);
       const height = heightOf(this);
@@ -63,8 +70,9 @@ const nextFrame = () =>
   );
 
 function scrollTo(view, index) {
-  document.documentElement.scrollTop +=
-    view.dom.children[index].getBoundingClientRect().top;
+  document.documentElement.scrollTop += layoutRect(
+    view.dom.children[index],
+  ).top;
   window.dispatchEvent(new Event("scroll"));
 }
 
@@ -158,7 +166,7 @@ describe("which top-level blocks are drawn", () => {
       await nextFrame();
       const pinned = new Set([0, COUNT - 1]);
       [...view.dom.children].forEach((element, index) => {
-        const { top, bottom } = element.getBoundingClientRect();
+        const { top, bottom } = layoutRect(element);
         if (bottom > -WINDOW_HEIGHT && top < 2 * WINDOW_HEIGHT) {
           expect(isPlaceholder(element), `block ${index}`).toBe(false);
         } else if (bottom < -5 * WINDOW_HEIGHT || top > 6 * WINDOW_HEIGHT) {
@@ -295,9 +303,7 @@ describe("blocks inside drawn blocks", () => {
 
 describe("the text on the screen", () => {
   const firstOnScreen = (view) =>
-    [...view.dom.children].find(
-      (element) => element.getBoundingClientRect().bottom > 0,
-    );
+    [...view.dom.children].find((element) => layoutRect(element).bottom > 0);
 
   test(
     "stays in place when the blocks above it are drawn",
@@ -305,16 +311,14 @@ describe("the text on the screen", () => {
       const editor = await openLaidOut(paragraphs(2 * MIN_BLOCKS));
       const { view } = editor;
       document.documentElement.scrollTop +=
-        view.dom.children[150].getBoundingClientRect().top + 30;
+        layoutRect(view.dom.children[150]).top + 30;
       const shown = firstOnScreen(view);
-      const { top } = shown.getBoundingClientRect();
+      const { top } = layoutRect(shown);
       const index = [...view.dom.children].indexOf(shown);
       window.dispatchEvent(new Event("scroll"));
       await nextFrame();
       expect(isPlaceholder(view.dom.children[index - 10])).toBe(false);
-      expect(view.dom.children[index].getBoundingClientRect().top).toBeCloseTo(
-        top,
-      );
+      expect(layoutRect(view.dom.children[index]).top).toBeCloseTo(top);
     }),
   );
 
@@ -326,12 +330,12 @@ describe("the text on the screen", () => {
       scrollTo(view, 150);
       await nextFrame();
       const shown = firstOnScreen(view);
-      const { top } = shown.getBoundingClientRect();
+      const { top } = layoutRect(shown);
       BLOCK_HEIGHT = 150;
       window.dispatchEvent(new Event("resize"));
       await nextFrame();
       expect(shown.isConnected).toBe(true);
-      expect(shown.getBoundingClientRect().top).toBeCloseTo(top);
+      expect(layoutRect(shown).top).toBeCloseTo(top);
     }),
   );
 });

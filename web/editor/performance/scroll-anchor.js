@@ -1,5 +1,6 @@
 import { Extension } from "@tiptap/core";
 import { firstIndexWhere } from "../first-index-where.js";
+import { layoutRect } from "./placeholder-runs.js";
 
 // An element this far above the viewport's top still serves as the anchor,
 // as in ProseMirror's own search.
@@ -20,11 +21,11 @@ export function findScrollAnchor(root, top) {
     const { children } = parent;
     const low = firstIndexWhere(
       children,
-      (child) => child.getBoundingClientRect().bottom > limit,
+      (child) => layoutRect(child).bottom > limit,
     );
     if (low === children.length) return elementAfter(parent, root);
     const child = children[low];
-    if (child.getBoundingClientRect().top >= limit) return child;
+    if (layoutRect(child).top >= limit) return child;
     parent = child;
   }
 }
@@ -52,12 +53,12 @@ function elementsOnScreen(root, top) {
   const { children } = root;
   const first = firstIndexWhere(
     children,
-    (child) => child.getBoundingClientRect().bottom > top - ANCHOR_TOLERANCE_PX,
+    (child) => layoutRect(child).bottom > top - ANCHOR_TOLERANCE_PX,
   );
   const elements = [];
   for (let index = first; index < children.length; index++) {
     const element = children[index];
-    const elementTop = element.getBoundingClientRect().top;
+    const elementTop = layoutRect(element).top;
     if (elementTop >= window.innerHeight) break;
     elements.push({ element, index, top: elementTop });
   }
@@ -69,7 +70,7 @@ function storeScrollPosition(view) {
   const anchor = findScrollAnchor(view.dom, viewportTop);
   return {
     anchor,
-    anchorTop: anchor?.getBoundingClientRect().top,
+    anchorTop: anchor && layoutRect(anchor).top,
     onScreen: elementsOnScreen(view.dom, viewportTop),
     stack: scrollStack(view.dom),
   };
@@ -77,13 +78,13 @@ function storeScrollPosition(view) {
 
 function anchorShift(view, { anchor, anchorTop, onScreen }, docChanged) {
   if (anchor?.isConnected) {
-    return anchor.getBoundingClientRect().top - anchorTop;
+    return layoutRect(anchor).top - anchorTop;
   }
   const kept = onScreen.find(({ element }) => element.isConnected);
-  if (kept) return kept.element.getBoundingClientRect().top - kept.top;
+  if (kept) return layoutRect(kept.element).top - kept.top;
   const [first] = onScreen;
   const redrawn = first && !docChanged && view.dom.children[first.index];
-  return redrawn ? redrawn.getBoundingClientRect().top - first.top : 0;
+  return redrawn ? layoutRect(redrawn).top - first.top : 0;
 }
 
 function restoreScrollPosition(view, stored, docChanged) {

@@ -3,6 +3,7 @@ import { afterEach, describe, expect, test, vi } from "vitest";
 import { Editor } from "@tiptap/core";
 import { createExtensions } from "../extensions.js";
 import { findScrollAnchor } from "./scroll-anchor.js";
+import { PLACEHOLDER_CLASS, PlaceholderRuns } from "./placeholder-runs.js";
 import { withoutOverflowAnchor } from "$testing/engine-without-overflow-anchor.js";
 
 afterEach(() => {
@@ -64,6 +65,38 @@ describe("findScrollAnchor", () => {
   test("no anchor below the last element", () => {
     const { root } = layout(BLOCKS);
     expect(findScrollAnchor(root, 500)).toBeNull();
+  });
+
+  // A block 0–100, a run of placeholders 50, 50 and 100 tall shown as one element 100–300 (the
+  // others hidden, with no place on the page), and a block 300–400.
+  function layoutWithRun() {
+    const { root, elements } = layout([
+      [0, 100],
+      [100, 300],
+      [0, 0],
+      [0, 0],
+      [300, 400],
+    ]);
+    const runs = new PlaceholderRuns();
+    [50, 50, 100].forEach((height, index) => {
+      elements[index + 1].className = PLACEHOLDER_CLASS;
+      runs.setHeight(elements[index + 1], height);
+    });
+    runs.redraw();
+    return { root, elements };
+  }
+
+  test.each([
+    [
+      "the hidden placeholder after the run's shown one reaching over the top",
+      140,
+      2,
+    ],
+    ["a hidden placeholder after one reaching over the top", 190, 3],
+    ["the block after a run reaching over the top", 260, 4],
+  ])("over a run of placeholders: %s", (_, top, index) => {
+    const { root, elements } = layoutWithRun();
+    expect(findScrollAnchor(root, top)).toBe(elements[index]);
   });
 });
 

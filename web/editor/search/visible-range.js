@@ -4,6 +4,7 @@
 // the editor state; between measurements it moves with the edits.
 import { Plugin, PluginKey } from "@tiptap/pm/state";
 import { firstIndexWhere } from "../first-index-where.js";
+import { layoutRect } from "../performance/placeholder-runs.js";
 
 /** @typedef {{ from: number, to: number }} Range */
 
@@ -14,9 +15,7 @@ const MARGIN_IN_WINDOWS = 1.5;
 
 function rectOf(view, pos) {
   const dom = view.nodeDOM(pos);
-  return dom?.nodeType === Node.ELEMENT_NODE
-    ? dom.getBoundingClientRect()
-    : null;
+  return dom?.nodeType === Node.ELEMENT_NODE ? layoutRect(dom) : null;
 }
 
 /**
