@@ -332,10 +332,6 @@ const covers = (outer, inner) =>
   outer.from <= inner.from && outer.to >= inner.to;
 const sameRange = (a, b) => a.from === b.from && a.to === b.to;
 
-/**
- * Brings the drawn range in step with the window: when the blocks near the window are not all
- * drawn, or blocks far from it are, the blocks within the far margin become the range.
- */
 /** The first top-level element on the screen and its place, or null. */
 function firstShown(view) {
   const { children } = view.dom;
