@@ -16,6 +16,11 @@ export function overlayClosed() {
   }
 }
 
+/** Whether an overlay is open now. */
+export function isOverlayOpen() {
+  return openOverlayCount > 0;
+}
+
 export function snapshotOverlays() {
   openOverlayCountAtEscape = openOverlayCount;
 }

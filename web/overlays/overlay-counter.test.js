@@ -37,7 +37,9 @@ describe("overlay counter", () => {
     [["overlayClosed", "overlayOpened"], true],
     [["overlayClosed", "overlayClosed", "overlayOpened"], true],
   ])("after %j an overlay was open: %s", (operations, expected) => {
+    expect(overlays.isOverlayOpen()).toBe(false);
     expect(wasOpenAfter(operations)).toBe(expected);
+    expect(overlays.isOverlayOpen()).toBe(expected);
   });
 
   it("keeps the snapshot's answer while overlays close after it", () => {

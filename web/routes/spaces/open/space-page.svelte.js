@@ -3,7 +3,11 @@ import { setCloseHandler } from "$host";
 import { START_CENTRING_DELAY_MS } from "$editor/caret-scroll.js";
 import { scrollWindowTo } from "$editor/performance/offscreen-blocks.js";
 import { replaceContent } from "$editor/initial-content.js";
-import { overlayWasOpen, snapshotOverlays } from "$overlays/overlay-counter.js";
+import {
+  isOverlayOpen,
+  overlayWasOpen,
+  snapshotOverlays,
+} from "$overlays/overlay-counter.js";
 import { autosave, spaceWriter } from "./space-saving.js";
 import {
   createSpaceFile,
@@ -130,7 +134,9 @@ export class SpacePage {
     }
     const record = readPositionRecord(localStorage, spaceFile.name);
     if (record === null) {
-      instance.commands.focus("end", { scrollIntoView: true });
+      if (!isOverlayOpen()) {
+        instance.commands.focus("end", { scrollIntoView: true });
+      }
       requestAnimationFrame(() => {
         if (!instance.isDestroyed) {
           this.#rememberedCaret = instance.state.selection.from;
@@ -353,7 +359,8 @@ function closeQuestion(saved) {
 
 /**
  * Focuses the editor, which takes effect in the next frame, and then runs
- * `placeCaret`.
+ * `placeCaret`. An overlay opened while the space was loading keeps the
+ * focus: the caret is placed without taking it.
  * @param {TiptapEditor} instance
  * @param {() => void} placeCaret
  */
@@ -361,7 +368,9 @@ function placeCaretOnceFocused(instance, placeCaret) {
   if (instance.isDestroyed) {
     return;
   }
-  instance.commands.focus();
+  if (!isOverlayOpen()) {
+    instance.commands.focus();
+  }
   requestAnimationFrame(() => {
     if (!instance.isDestroyed) {
       placeCaret();
