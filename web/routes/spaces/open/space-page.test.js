@@ -1,6 +1,7 @@
 // @vitest-environment happy-dom
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { useFakeHost } from "$testing/fake-host.js";
+import { overlayClosed, overlayOpened } from "$overlays/overlay-counter.js";
 import { SpacePage } from "./space-page.svelte.js";
 
 const spacePath = (name) => `Vellumar/Spaces/${name}.json`;
@@ -102,4 +103,45 @@ describe("opening a space", () => {
     await settled();
     expect(fake.calls.map(({ op }) => op)).toEqual(["stat", "read_text_file"]);
   });
+});
+
+describe("the editor's starting caret", () => {
+  /** An editor as the page sees it once it has started, recording its commands. */
+  function startedEditor(isEmpty) {
+    return {
+      isEmpty,
+      isDestroyed: false,
+      state: { selection: { from: 1 } },
+      on: vi.fn(),
+      commands: { focus: vi.fn(), setTextSelection: vi.fn() },
+    };
+  }
+
+  const nextFrame = () =>
+    new Promise((resolve) => requestAnimationFrame(() => resolve()));
+
+  // A quick switcher opened while the space was being read keeps the focus.
+  it.each([
+    ["a document", false, false, [["end", { scrollIntoView: true }]], []],
+    ["a document", false, true, [], []],
+    ["an empty document", true, false, [[]], [[1]]],
+    ["an empty document", true, true, [], [[1]]],
+  ])(
+    "in %s (empty: %s), with an overlay open: %s, focuses %j and places the caret at %j",
+    async (_case, isEmpty, overlayOpen, focusCalls, caretCalls) => {
+      const { page } = createPage();
+      page.show("Notes");
+      await settled();
+      const editor = startedEditor(isEmpty);
+      if (overlayOpen) overlayOpened();
+      try {
+        await page.handleEditorReady(page.file, editor);
+        await nextFrame();
+      } finally {
+        if (overlayOpen) overlayClosed();
+      }
+      expect(editor.commands.focus.mock.calls).toEqual(focusCalls);
+      expect(editor.commands.setTextSelection.mock.calls).toEqual(caretCalls);
+    },
+  );
 });
