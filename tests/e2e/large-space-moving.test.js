@@ -6,6 +6,7 @@ import {
   BLOCKS,
   FIND_WORD,
   FIRST_TEXT,
+  LARGE_DOCUMENT,
   LARGE_SPACE_OPEN_MS,
   LAST_TEXT,
   MIDDLE_TEXT,
@@ -19,6 +20,7 @@ import {
   readWhenStill,
   scrollToBlock,
   showBlock,
+  storedBlockText,
 } from "./support/large-space.js";
 import { openSpace, type } from "./support/space-page.js";
 
@@ -134,6 +136,14 @@ describeLargeSpace("moving around a large space", (context) => {
     const { driver } = context.app;
     const name = await openLargeSpace(context.sandbox, driver);
     const before = BLOCKS.beforeLast;
+    // Blocks a few windows above the end are drawn and measured on this visit only: what lies
+    // at the remembered offset differs between the visits.
+    const above = before - 80;
+    await showBlock(
+      driver,
+      above,
+      storedBlockText(LARGE_DOCUMENT.content[above]),
+    );
     await scrollToBlock(driver, before);
     await expectBlockShown(driver, before, "Far paragraph before the end.");
     await (await blockElement(driver, before)).click();

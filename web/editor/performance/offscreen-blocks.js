@@ -23,6 +23,11 @@ import {
   PLACEHOLDER_CLASS,
   PlaceholderRuns,
 } from "./placeholder-runs.js";
+import {
+  blockLayout,
+  fromSteadyOffset,
+  toSteadyOffset,
+} from "./steady-offset.js";
 
 export { PLACEHOLDER_CLASS };
 
@@ -31,8 +36,9 @@ export const MIN_BLOCKS = 150;
 
 /**
  * Once the window is at rest, the blocks this many window heights above and below it are drawn.
- * Always the same margin, so that which blocks carry measured heights, and so what lies at a
- * given scroll offset, does not depend on how the window got there.
+ * Always the same margin, so that the blocks around a window at rest carry measured heights
+ * however the window got there. Blocks further off keep the heights measured when they were
+ * last drawn, so a remembered offset is kept as a steady offset (`steadyScrollOffset`).
  */
 const FAR_WINDOWS = 2;
 /** Drawn blocks this far from the window go back to placeholders. */
@@ -152,12 +158,37 @@ class BlockHeights {
   drawnViews = new Set();
   runs = new PlaceholderRuns();
   metrics = null;
+  estimates = new WeakMap();
+  estimatedStartsOfDocs = new WeakMap();
 
   heightOf(node, view) {
-    const height = this.measured.get(node);
-    if (height !== undefined) return height;
-    this.metrics ??= readMetrics(view);
-    return estimateHeight(node, this.metrics);
+    return this.measured.get(node) ?? this.estimateOf(node, view);
+  }
+
+  estimateOf(node, view) {
+    let height = this.estimates.get(node);
+    if (height === undefined) {
+      this.metrics ??= readMetrics(view);
+      height = estimateHeight(node, this.metrics);
+      this.estimates.set(node, height);
+    }
+    return height;
+  }
+
+  /**
+   * Where each top-level block of `doc` would start, from the first one's start, if every block
+   * had its estimated height; one more entry for the end of the last block.
+   */
+  estimatedStarts(doc, view) {
+    let starts = this.estimatedStartsOfDocs.get(doc);
+    if (!starts) {
+      starts = new Float64Array(doc.childCount + 1);
+      doc.forEach((node, _offset, index) => {
+        starts[index + 1] = starts[index] + this.estimateOf(node, view);
+      });
+      this.estimatedStartsOfDocs.set(doc, starts);
+    }
+    return starts;
   }
 
   /** Measures every drawn block not measured since it last changed. */
@@ -174,6 +205,8 @@ class BlockHeights {
   forgetMeasures() {
     this.measured = new WeakMap();
     this.metrics = null;
+    this.estimates = new WeakMap();
+    this.estimatedStartsOfDocs = new WeakMap();
   }
 }
 
@@ -398,31 +431,40 @@ function followWindow(view, heights, rangeToDraw) {
 const MAX_OFFSET_CORRECTIONS = 3;
 
 /**
- * The scroll offset the window was sent to, kept until the blocks around it are drawn: they
+ * The steady offset the window was sent to, kept until the blocks around it are drawn: they
  * replace estimated heights by measured ones, and the page keeps what is on the screen in place,
  * so the window no longer shows what lies at that offset.
  */
 class ScrollTarget {
-  top = null;
+  steady = null;
   corrections = 0;
 
-  set(top) {
-    this.top = top;
+  set(steady) {
+    this.steady = steady;
     this.corrections = MAX_OFFSET_CORRECTIONS;
   }
 
-  /** Goes back to the offset after a redraw at rest; forgets it once the window stays put. */
-  settle(redrawn) {
-    if (this.top === null) return;
+  /**
+   * Goes back to the offset after a redraw at rest, as `windowOffsetOf` finds it in the layout
+   * drawn now; forgets it once the window stays put.
+   */
+  settle(redrawn, windowOffsetOf) {
+    if (this.steady === null) return;
     if (!redrawn || this.corrections === 0) {
-      this.top = null;
+      this.steady = null;
       return;
     }
     this.corrections--;
     const before = window.scrollY;
-    window.scrollTo({ top: this.top, behavior: "instant" });
-    if (window.scrollY === before) this.top = null;
+    window.scrollTo({ top: windowOffsetOf(this.steady), behavior: "instant" });
+    if (window.scrollY === before) this.steady = null;
   }
+}
+
+/** The window offset of the steady offset `steady` in the page as it is drawn now. */
+function windowOffsetOf(view, heights, steady) {
+  const layout = blockLayout(view, heights);
+  return layout ? fromSteadyOffset(layout, steady) : steady;
 }
 
 function windowFollower(view, heights, target) {
@@ -442,7 +484,9 @@ function windowFollower(view, heights, target) {
   };
   const atRest = () => {
     restTimer = 0;
-    target.settle(follow(rangeAtRest));
+    target.settle(follow(rangeAtRest), (steady) =>
+      windowOffsetOf(view, heights, steady),
+    );
   };
   const schedule = () => {
     if (frame !== 0 || restTimer !== 0) return;
@@ -538,18 +582,34 @@ export function scrollBehaviorFor(editor, distance, behavior) {
 }
 
 /**
- * Scrolls the window of `editor` to the offset `top`, as `behavior` asks or at once for a far jump,
- * and, in a document drawn in part, back to it once the blocks around it are drawn.
+ * The window offset `top` of `editor` as a steady offset, the same for the same text at the
+ * window's top on every visit: in a document drawn whole, `top` itself.
  */
-export function scrollWindowTo(editor, top, behavior) {
-  const distance = top - window.scrollY;
+export function steadyScrollOffset(editor, top) {
+  if (!offscreenBlocksKey.getState(editor.state)?.active) return top;
+  const layout = blockLayout(
+    editor.view,
+    editor.storage.offscreenBlocks.heights,
+  );
+  return layout ? toSteadyOffset(layout, top) : top;
+}
+
+/**
+ * Scrolls the window of `editor` to the steady offset `steady`, as `behavior` asks or at once for
+ * a far jump, and, in a document drawn in part, back to it once the blocks around it are drawn.
+ */
+export function scrollWindowTo(editor, steady, behavior) {
+  if (!offscreenBlocksKey.getState(editor.state)?.active) {
+    window.scrollTo({ top: steady, behavior });
+    return;
+  }
+  const { heights, scrollTarget } = editor.storage.offscreenBlocks;
+  const top = windowOffsetOf(editor.view, heights, steady);
   window.scrollTo({
     top,
-    behavior: scrollBehaviorFor(editor, distance, behavior),
+    behavior: scrollBehaviorFor(editor, top - window.scrollY, behavior),
   });
-  if (offscreenBlocksKey.getState(editor.state)?.active) {
-    editor.storage.offscreenBlocks.scrollTarget.set(top);
-  }
+  scrollTarget.set(steady);
 }
 
 /**

@@ -1,7 +1,10 @@
 import { tick } from "svelte";
 import { setCloseHandler } from "$host";
 import { START_CENTRING_DELAY_MS } from "$editor/caret-scroll.js";
-import { scrollWindowTo } from "$editor/performance/offscreen-blocks.js";
+import {
+  scrollWindowTo,
+  steadyScrollOffset,
+} from "$editor/performance/offscreen-blocks.js";
 import { replaceContent } from "$editor/initial-content.js";
 import {
   isOverlayOpen,
@@ -46,7 +49,11 @@ export class SpacePage {
   searchQuery = $state("");
 
   #rememberedCaret = 1;
+  // A steady offset (see `steadyScrollOffset`), as the position record keeps it.
   #rememberedScroll = 0;
+  // The window's offset since it last scrolled, made steady when the record
+  // is stored: in a large space that takes a walk over the document.
+  #scrolledTo = null;
   // Counts openings, so that a read that ends after a newer opening (or
   // after the page has gone) is ignored.
   #openingCount = 0;
@@ -146,6 +153,7 @@ export class SpacePage {
     }
     this.#rememberedCaret = record.cursorPos;
     this.#rememberedScroll = record.scrollY;
+    this.#scrolledTo = null;
     await tick();
     placeCaretOnceFocused(instance, () => {
       instance.commands.setTextSelection(
@@ -226,6 +234,14 @@ export class SpacePage {
     if (!this.spaceName) {
       return;
     }
+    if (this.#scrolledTo !== null) {
+      const { editor } = this;
+      this.#rememberedScroll =
+        editor && !editor.isDestroyed
+          ? steadyScrollOffset(editor, this.#scrolledTo)
+          : this.#scrolledTo;
+      this.#scrolledTo = null;
+    }
     try {
       writePositionRecord(localStorage, this.spaceName, {
         cursorPos: this.#rememberedCaret,
@@ -289,7 +305,7 @@ export class SpacePage {
   attach() {
     let caretFrame;
     const rememberScroll = () => {
-      this.#rememberedScroll = window.scrollY;
+      this.#scrolledTo = window.scrollY;
     };
     /** @param {MouseEvent} event */
     const rememberCaretAfterClick = (event) => {
