@@ -15,11 +15,13 @@
 // pressed as a real key through WebDriver, from the keydown event's time until the edit is in the
 // page and laid out once the page's own work for the key is done (keyToFrame: until the next
 // animation frame; keyToEdit: until the editor has the edit in its state and view);
-// and 50 scroll steps of a window height, one per animation frame: the main thread's work per
-// frame, from the frame's start until it is free again; at 64 KB also over a static copy of the
-// space's text (scrollFloor), the frame's cost in this browser with nothing to draw or follow.
+// and 50 scroll steps of a window height, then 100 of 100 px (a fast turn of a mouse wheel), one
+// per animation frame: the main thread's work per frame, from the frame's start until it is free
+// again; at 64 KB also over a static copy of the space's text (scrollFloor), the frame's cost in
+// this browser with nothing to draw or follow.
 //
 //   node bench/editor.mjs --out bench/results/editor.json [--runs 5] [--keys 50]
+//                         [--sizes 64KB,5MB]   (only these sizes, without the summary)
 import { stat } from "node:fs/promises";
 import { parseArgs } from "node:util";
 import { Key } from "./support/webdriver.mjs";
@@ -56,6 +58,9 @@ const TARGETS = {
   memoryGrowth: 2,
 };
 const SCROLL_STEPS = 50;
+// Scrolling as by a fast turn of a mouse wheel: many short steps, one per animation frame.
+const WHEEL_STEPS = 100;
+const WHEEL_STEP_PX = 100;
 // Time for the page to settle after opening (restoring the caret and scroll position).
 const SETTLE_MS = 1000;
 // A save is written at the earliest this long after the last change.
@@ -68,8 +73,17 @@ const { values } = parseArgs({
     out: { type: "string" },
     runs: { type: "string", default: "5" },
     keys: { type: "string", default: "50" },
+    sizes: { type: "string" },
   },
 });
+const sizeLabel = (label) => label.replaceAll(" ", "");
+const chosenSizes = values.sizes?.split(",").map(sizeLabel);
+const sizesToMeasure = chosenSizes
+  ? SIZES.filter(({ label }) => chosenSizes.includes(sizeLabel(label)))
+  : SIZES;
+if (sizesToMeasure.length === 0) {
+  throw new Error(`no size is named by --sizes ${values.sizes}`);
+}
 const runs = Number(values.runs);
 const keys = Number(values.keys);
 
@@ -337,7 +351,7 @@ const KEY_MEASURED = `
 // after the scroll, the main thread's work in the frame (from its start until it is free
 // again) and the time since the frame before. Ends early at the bottom.
 const SCROLL_STEPS_FROM_TOP = `
-  const scrollSteps = async (steps) => {
+  const scrollSteps = async (steps, distance) => {
     const frames = [];
     let previous = await nextFrame();
     for (let step = 0; step < steps; step++) {
@@ -345,7 +359,7 @@ const SCROLL_STEPS_FROM_TOP = `
       const before = scroller.scrollTop;
       const start = performance.now();
       // The page scrolls smoothly by its style sheet; each step here is one jump.
-      scroller.scrollTo({ top: before + innerHeight, behavior: "instant" });
+      scroller.scrollTo({ top: before + distance, behavior: "instant" });
       view.dom.getBoundingClientRect();
       const layout = performance.now() - start;
       if (scroller.scrollTop === before) break;
@@ -359,9 +373,9 @@ const SCROLL_STEPS_FROM_TOP = `
 
 const MEASURE_SCROLL = `
   ${SCROLL_STEPS_FROM_TOP}
-  const [steps] = args;
+  const [steps, distance] = args;
   await placeCaret("start");
-  return scrollSteps(steps);`;
+  return scrollSteps(steps, distance ?? innerHeight);`;
 
 // The same scroll steps over a static copy of the document's HTML in place of the editor, with
 // nothing to draw or follow: what a frame costs this browser here whatever the page does.
@@ -376,7 +390,7 @@ const MEASURE_SCROLL_FLOOR = `
   view.dom.after(copy);
   try {
     await scrollSettled();
-    return await scrollSteps(steps);
+    return await scrollSteps(steps, innerHeight);
   } finally {
     copy.remove();
     view.dom.style.display = "";
@@ -499,6 +513,12 @@ function measure(size) {
     await driver.sleep(SETTLE_MS);
     const typing = await measureTyping(driver, benchSpacePath(sandbox));
     const scrollFrames = await inPage(driver, MEASURE_SCROLL, SCROLL_STEPS);
+    const wheelFrames = await inPage(
+      driver,
+      MEASURE_SCROLL,
+      WHEEL_STEPS,
+      WHEEL_STEP_PX,
+    );
     const floorFrames = size.scrollFloor
       ? await inPage(driver, MEASURE_SCROLL_FLOOR, SCROLL_STEPS)
       : null;
@@ -509,6 +529,7 @@ function measure(size) {
       webProcessMB,
       typing,
       scroll: summariseScroll(scrollFrames),
+      wheel: summariseScroll(wheelFrames),
       ...(floorFrames && { scrollFloor: summariseScroll(floorFrames) }),
       samples,
       scrollFrames,
@@ -523,7 +544,7 @@ const format = (figures) =>
     .join(", ");
 
 const results = [];
-for (const size of SIZES) {
+for (const size of sizesToMeasure) {
   const result = await measure(size);
   results.push(result);
   const { middle, end } = result.typing;
@@ -531,84 +552,93 @@ for (const size of SIZES) {
     `${size.label}: web process ${result.webProcessMB.toFixed(0)} MB; (ms, medians of ${runs}) ` +
       `${format(result.medians)}; typed character ` +
       `(medians and worst of ${keys}): middle ${format(middle)}; end ${format(end)}; ` +
-      `scroll frames (medians and worst): ${format(result.scroll)}`,
+      `scroll frames (medians and worst): ${format(result.scroll)}; ` +
+      `by ${WHEEL_STEP_PX} px a frame: ${format(result.wheel)}`,
   );
 }
 if (values.out) {
   await writeResults(values.out, results);
 }
 
-const bySize = Object.fromEntries(
-  results.map((result) => [result.size, result]),
-);
-const small = bySize["64 KB"];
-const oneMB = bySize["1 MB"];
-const twoMB = bySize["2 MB"];
-const fiveMB = bySize["5 MB"];
-const ms = (value) => `${value.toFixed(1)} ms`;
-const growth = (key) => twoMB.medians[key] / oneMB.medians[key];
-const conversions = [
-  "open",
-  "create",
-  "markdown",
-  "html",
-  "serialise",
-  "markdownInput",
-];
-const partsLine = ({ viewUpdate, stateAndHandlers, layout }) =>
-  `view update ${ms(viewUpdate)}, state and handlers ${ms(stateAndHandlers)}, layout ${ms(layout)}`;
-const typedLine = ({ size, typing }) =>
-  ["middle", "end"]
-    .map(
-      (where) =>
-        `${size} ${where}: dispatched ${ms(typing[where].dispatched)} ` +
-        `(worst ${ms(typing[where].dispatchedWorst)}; means: ${partsLine(typing[where].dispatchedParts)}), ` +
-        `key ${ms(typing[where].key)} (worst ${ms(typing[where].keyWorst)}; its edit in the ` +
-        `editor's state and view after ${ms(typing[where].keyToEdit)})`,
-    )
-    .join("; ");
-const typedGrowth = (where) =>
-  ["dispatched", "key"]
-    .map(
-      (key) =>
-        `${key} ${(fiveMB.typing[where][key] / small.typing[where][key]).toFixed(2)}`,
-    )
-    .join(", ");
+// The figures beside their targets, from a run over every size.
+function printSummary() {
+  const bySize = Object.fromEntries(
+    results.map((result) => [result.size, result]),
+  );
+  const small = bySize["64 KB"];
+  const oneMB = bySize["1 MB"];
+  const twoMB = bySize["2 MB"];
+  const fiveMB = bySize["5 MB"];
+  const ms = (value) => `${value.toFixed(1)} ms`;
+  const growth = (key) => twoMB.medians[key] / oneMB.medians[key];
+  const conversions = [
+    "open",
+    "create",
+    "markdown",
+    "html",
+    "serialise",
+    "markdownInput",
+  ];
+  const partsLine = ({ viewUpdate, stateAndHandlers, layout }) =>
+    `view update ${ms(viewUpdate)}, state and handlers ${ms(stateAndHandlers)}, layout ${ms(layout)}`;
+  const typedLine = ({ size, typing }) =>
+    ["middle", "end"]
+      .map(
+        (where) =>
+          `${size} ${where}: dispatched ${ms(typing[where].dispatched)} ` +
+          `(worst ${ms(typing[where].dispatchedWorst)}; means: ${partsLine(typing[where].dispatchedParts)}), ` +
+          `key ${ms(typing[where].key)} (worst ${ms(typing[where].keyWorst)}; its edit in the ` +
+          `editor's state and view after ${ms(typing[where].keyToEdit)})`,
+      )
+      .join("; ");
+  const typedGrowth = (where) =>
+    ["dispatched", "key"]
+      .map(
+        (key) =>
+          `${key} ${(fiveMB.typing[where][key] / small.typing[where][key]).toFixed(2)}`,
+      )
+      .join(", ");
 
-console.log(
-  `open (target): ${Object.entries(TARGETS.open)
-    .map(
-      ([label, target]) =>
-        `${label} ${ms(bySize[label].medians.open)}, by its card ` +
-        `${ms(bySize[label].medians.openByCard)} (< ${target}), beside a bare ProseMirror ` +
-        `view's creation ${ms(bySize[label].medians.createBare)}`,
-    )
-    .join("; ")}`,
-);
-console.log(
-  `typed character (target: median < ${TARGETS.typedMedian}, worst < ${TARGETS.typedWorst} ` +
-    `at every size; 5 MB median <= ${TARGETS.typedGrowth}x the 64 KB one): ` +
-    `${results.map(typedLine).join("; ")}; 5 MB over 64 KB in the middle: ` +
-    `${typedGrowth("middle")}, at the end: ${typedGrowth("end")}; a bare ProseMirror view ` +
-    `offscreen at 5 MB ${ms(fiveMB.medians.typedBare)}`,
-);
-console.log(
-  `at 5 MB: scroll frame ${ms(fiveMB.scroll.busy)} (worst ${ms(fiveMB.scroll.busyWorst)}; ` +
-    `target < ${TARGETS.scrollFrame}), beside the same steps over a static copy of the 64 KB ` +
-    `space's text ${ms(small.scrollFloor.busy)} (worst ${ms(small.scrollFloor.busyWorst)}); ` +
-    `Ctrl+End to the last block ${ms(fiveMB.medians.toEnd)} ` +
-    `(target < ${TARGETS.toEnd}); web process ${fiveMB.webProcessMB.toFixed(0)} MB, ` +
-    `${(fiveMB.webProcessMB / small.webProcessMB).toFixed(2)}x the 64 KB ` +
-    `space's ${small.webProcessMB.toFixed(0)} MB (target <= ${TARGETS.memoryGrowth}x)`,
-);
-console.log(
-  `conversions at 1 MB: getMarkdown ${ms(oneMB.medians.markdown)} (target < ` +
-    `${TARGETS.markdown1MB}); growth to 2 MB: ${conversions
-      .map((key) => `${key} ${growth(key).toFixed(2)}`)
-      .join(
-        ", ",
-      )} (target <= ${TARGETS.growth}); over bare ProseMirror at 2 MB: creation ` +
-    `${(twoMB.medians.create / twoMB.medians.createBare).toFixed(2)}, typed character ` +
-    `${(twoMB.medians.typedOffscreen / twoMB.medians.typedBare).toFixed(2)} (target <= ` +
-    `${TARGETS.overhead}; both offscreen in the editor's container)`,
-);
+  console.log(
+    `open (target): ${Object.entries(TARGETS.open)
+      .map(
+        ([label, target]) =>
+          `${label} ${ms(bySize[label].medians.open)}, by its card ` +
+          `${ms(bySize[label].medians.openByCard)} (< ${target}), beside a bare ProseMirror ` +
+          `view's creation ${ms(bySize[label].medians.createBare)}`,
+      )
+      .join("; ")}`,
+  );
+  console.log(
+    `typed character (target: median < ${TARGETS.typedMedian}, worst < ${TARGETS.typedWorst} ` +
+      `at every size; 5 MB median <= ${TARGETS.typedGrowth}x the 64 KB one): ` +
+      `${results.map(typedLine).join("; ")}; 5 MB over 64 KB in the middle: ` +
+      `${typedGrowth("middle")}, at the end: ${typedGrowth("end")}; a bare ProseMirror view ` +
+      `offscreen at 5 MB ${ms(fiveMB.medians.typedBare)}`,
+  );
+  console.log(
+    `at 5 MB: scroll frame ${ms(fiveMB.scroll.busy)} (worst ${ms(fiveMB.scroll.busyWorst)}; ` +
+      `target < ${TARGETS.scrollFrame}), by ${WHEEL_STEP_PX} px a frame ${ms(fiveMB.wheel.busy)} ` +
+      `(worst ${ms(fiveMB.wheel.busyWorst)}), beside the same steps over a static copy of the 64 KB ` +
+      `space's text ${ms(small.scrollFloor.busy)} (worst ${ms(small.scrollFloor.busyWorst)}); ` +
+      `Ctrl+End to the last block ${ms(fiveMB.medians.toEnd)} ` +
+      `(target < ${TARGETS.toEnd}); web process ${fiveMB.webProcessMB.toFixed(0)} MB, ` +
+      `${(fiveMB.webProcessMB / small.webProcessMB).toFixed(2)}x the 64 KB ` +
+      `space's ${small.webProcessMB.toFixed(0)} MB (target <= ${TARGETS.memoryGrowth}x)`,
+  );
+  console.log(
+    `conversions at 1 MB: getMarkdown ${ms(oneMB.medians.markdown)} (target < ` +
+      `${TARGETS.markdown1MB}); growth to 2 MB: ${conversions
+        .map((key) => `${key} ${growth(key).toFixed(2)}`)
+        .join(
+          ", ",
+        )} (target <= ${TARGETS.growth}); over bare ProseMirror at 2 MB: creation ` +
+      `${(twoMB.medians.create / twoMB.medians.createBare).toFixed(2)}, typed character ` +
+      `${(twoMB.medians.typedOffscreen / twoMB.medians.typedBare).toFixed(2)} (target <= ` +
+      `${TARGETS.overhead}; both offscreen in the editor's container)`,
+  );
+}
+
+if (results.length === SIZES.length) {
+  printSummary();
+}
