@@ -533,6 +533,7 @@ function measure(size) {
       ...(floorFrames && { scrollFloor: summariseScroll(floorFrames) }),
       samples,
       scrollFrames,
+      wheelFrames,
     };
   });
 }

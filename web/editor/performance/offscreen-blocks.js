@@ -41,6 +41,11 @@ export const MIN_BLOCKS = 150;
  * last drawn, so a remembered offset is kept as a steady offset (`steadyScrollOffset`).
  */
 const FAR_WINDOWS = 2;
+/**
+ * While the window scrolls, the blocks this many window heights below it are drawn with those on
+ * it. Every redraw walks all the document's blocks, so fewer, larger redraws cost less.
+ */
+const AHEAD_WINDOWS = 3;
 /** Drawn blocks this far from the window go back to placeholders. */
 const KEEP_WINDOWS = 4;
 /** The window is at rest once it has not scrolled for this long. */
@@ -400,14 +405,14 @@ function rangeAtRest(view, range) {
 
 /**
  * The range to draw while the window scrolls: when a block on the screen is not drawn, the
- * blocks from the window's top down to the far margin. Nothing above the window's top changes,
+ * blocks from the window's top down to the margin ahead. Nothing above the window's top changes,
  * so the page needs no scrolling to stay still, which would stop an animated scroll half way.
  */
 function rangeWhileScrolling(view, range) {
   const height = window.innerHeight;
   const onScreen = blockRangeBetween(view, 0, height);
   if (onScreen === null || covers(range, onScreen)) return null;
-  const below = blockRangeBetween(view, 0, (1 + FAR_WINDOWS) * height);
+  const below = blockRangeBetween(view, 0, (1 + AHEAD_WINDOWS) * height);
   return { from: onScreen.from, to: below.to };
 }
 
