@@ -347,7 +347,7 @@ const KEY_MEASURED = `
   }
   return null;`;
 
-// Scroll steps of a window height from the top, each in an animation frame: the layout right
+// Scroll steps of `distance` pixels from the top, each in an animation frame: the layout right
 // after the scroll, the main thread's work in the frame (from its start until it is free
 // again) and the time since the frame before. Ends early at the bottom.
 const SCROLL_STEPS_FROM_TOP = `
