@@ -20,7 +20,8 @@ constexpr std::size_t kMaxTrigrams = 32;
 // Pages large enough to hold a space's row whole, so that reading its text takes no chain of
 // overflow pages.
 constexpr const char* kPageSize = "PRAGMA page_size=65536";
-// Enough cache for the name index and the newest full-text segments while spaces are added.
+// Enough cache for the name index and the newest full-text segments while spaces are added, and
+// for the pages that queries read again and again.
 constexpr const char* kCacheSize = "PRAGMA cache_size=-32768";
 // Pages are read with system calls, never through a memory map: a mapped page faults (SIGBUS)
 // once someone truncates the file, and the index is a cache that anyone may truncate or delete.
@@ -216,7 +217,7 @@ IndexResult<void> SearchIndex::prepare_layout() {
         IndexError{"the search index has an unknown layout", IndexError::Kind::damaged});
   }
   for (const char* sql : {kPageSize, "PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL",
-                          kNoMemoryMap, kSchema, "PRAGMA user_version=1"}) {
+                          kCacheSize, kNoMemoryMap, kSchema, "PRAGMA user_version=1"}) {
     if (auto done = execute(sql); !done) return done;
   }
   return {};

@@ -332,6 +332,16 @@ TEST_F(SpaceSearchTest, RefusesToWriteThroughALinkAtTheIndexPath) {
   }
 }
 
+TEST_F(SpaceSearchTest, RefusesAPipeAtTheIndexPath) {
+  search_.reset();
+  place("Notes", paragraph_doc("still found"));
+  fs::create_directories(index_file_.parent_path());
+  ASSERT_EQ(::mkfifo(index_file_.c_str(), 0600), 0);
+  start();
+  EXPECT_EQ(names_found("found"), Names{"Notes"});
+  EXPECT_EQ(fs::status(index_file_).type(), fs::file_type::fifo);
+}
+
 TEST_F(SpaceSearchTest, RebuildsADeletedIndexWhileRunning) {
   place("Notes", paragraph_doc("comes back"));
   search_->reconcile();
