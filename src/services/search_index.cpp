@@ -12,7 +12,8 @@
 namespace vellumar {
 namespace {
 
-constexpr int kSchemaVersion = 1;
+// 2: the trigrams of the text after a NUL character are indexed too.
+constexpr int kSchemaVersion = 2;
 constexpr int kBusyTimeoutMs = 2000;
 // Longer queries are narrowed by their first trigrams; every candidate is checked anyway.
 constexpr std::size_t kMaxTrigrams = 32;
@@ -119,6 +120,15 @@ IndexResult<void> run_to_end(sqlite3* db, Statement& statement, std::string_view
   return {};
 }
 
+// The folded text as the trigram index takes it. Its tokenizer stops at the first NUL, so each NUL
+// becomes a space: the trigrams around it then find rows that the check of every candidate drops,
+// as queries leave out the trigrams that hold a NUL.
+std::string trigram_text(std::string_view folded) {
+  std::string text(folded);
+  std::ranges::replace(text, '\0', ' ');
+  return text;
+}
+
 // The text quoted as one FTS5 string, so that nothing in it is query syntax.
 std::string fts_string(std::string_view text) {
   std::string quoted = "\"";
@@ -214,10 +224,11 @@ IndexResult<void> SearchIndex::prepare_layout() {
   if (!found_version) return std::unexpected(found_version.error());
   if (*found_version != 0 && *found_version != kSchemaVersion) {
     return std::unexpected(
-        IndexError{"the search index has an unknown layout", IndexError::Kind::damaged});
+        IndexError{"the search index has another layout", IndexError::Kind::damaged});
   }
+  const std::string set_version = "PRAGMA user_version=" + std::to_string(kSchemaVersion);
   for (const char* sql : {kPageSize, "PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL",
-                          kCacheSize, kNoMemoryMap, kSchema, "PRAGMA user_version=1"}) {
+                          kCacheSize, kNoMemoryMap, kSchema, set_version.c_str()}) {
     if (auto done = execute(sql); !done) return done;
   }
   return {};
@@ -262,7 +273,8 @@ IndexResult<void> SearchIndex::put(const IndexedSpace& space) {
   if (auto done = run_to_end(db_.get(), insert, "cannot index a space"); !done) return done;
   Statement index(db_.get(), "INSERT INTO space_trigrams(rowid, folded) VALUES(?, ?)");
   index.bind(1, sqlite3_last_insert_rowid(db_.get()));
-  index.bind(2, folded);
+  const std::string trigrams = trigram_text(folded);
+  index.bind(2, trigrams);
   return run_to_end(db_.get(), index, "cannot index a space");
 }
 
@@ -278,7 +290,8 @@ IndexResult<void> SearchIndex::remove(std::string_view name) {
                    "INSERT INTO space_trigrams(space_trigrams, rowid, folded) "
                    "VALUES('delete', ?, ?)");
   forget.bind(1, id);
-  forget.bind(2, find.text(1));
+  const std::string trigrams = trigram_text(find.text(1));
+  forget.bind(2, trigrams);
   if (auto done = run_to_end(db_.get(), forget, "cannot remove a space"); !done) return done;
   Statement erase(db_.get(), "DELETE FROM spaces WHERE id = ?");
   erase.bind(1, id);

@@ -176,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
                       QueryCase{"äpfel", {"Letters"}}, QueryCase{"привет", {"Letters"}},
                       QueryCase{"λογος", {"Letters"}}, QueryCase{"Ä", {"Letters"}},
                       QueryCase{"a b", {"Syntax", "Words"}}, QueryCase{"  ", {}}, QueryCase{"", {}},
-                      QueryCase{std::string("l\0b", 3), {"Nul"}},
+                      QueryCase{std::string("l\0b", 3), {"Nul"}}, QueryCase{"byte", {"Nul"}},
                       QueryCase{std::string("\0\0\0", 3), {}}));
 
 TEST_F(SpaceSearchTest, RanksByMatchesThenNewestAndCountsOverlaps) {
@@ -271,6 +271,8 @@ TEST_F(SpaceSearchTest, IndexesASpaceNestedTooDeeplyAsItsText) {
   std::string deep = R"({"type":"doc","content":[)";
   for (int level = 0; level < 100'000; ++level) deep += R"({"type":"paragraph","content":[)";
   deep += R"({"type":"text","text":"bottom"})";
+  for (int level = 0; level < 100'000; ++level) deep += "]}";
+  deep += "]}";
   place("Deep", deep);
   place("Shallow", paragraph_doc("bottom line"));
   search_->reconcile();
