@@ -1,11 +1,12 @@
 import assert from "node:assert/strict";
-import { rm, writeFile } from "node:fs/promises";
+import { rm, truncate, writeFile } from "node:fs/promises";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { Key } from "selenium-webdriver";
 import {
   createSandbox,
   eventually,
+  invokeHost,
   launch,
   origin,
   placeSpaceFiles,
@@ -13,6 +14,12 @@ import {
   runningPrograms,
   waitForPath,
 } from "./support/app.js";
+import {
+  blockTexts,
+  openSpace,
+  readSpace,
+  type,
+} from "./support/space-page.js";
 
 const OVERLAY_INPUT = 'input[placeholder="Search the text of all spaces ..."]';
 const PANEL_FIELD = 'input[placeholder="Search ..."]';
@@ -264,5 +271,60 @@ describe("a space nested too deeply to read as a document", () => {
       "Shallow",
     ]);
     assert.equal((await runningPrograms(sandbox)).length, 1);
+  });
+});
+
+describe("a search index truncated while the program runs", () => {
+  const SPACE_COUNT = 300;
+  let sandbox;
+  const indexFile = () =>
+    path.join(sandbox.cache, "org.vellumar.Vellumar", "search-index.sqlite");
+
+  /** Searches through the host until the index is up to date, and returns the answer. */
+  const settledSearch = (driver, query) =>
+    eventually(async () => {
+      const { value, error } = await invokeHost(driver, "search_spaces", {
+        query,
+      });
+      assert.equal(error, undefined);
+      assert.equal(value.indexing, null);
+      return value;
+    }, 20000);
+
+  before(async () => {
+    sandbox = await createSandbox();
+    await placeSpaceFiles(
+      sandbox,
+      Array.from({ length: SPACE_COUNT }, (_, i) => ({
+        file: `Space ${i}.json`,
+        contents: documentOf(`common words of space ${i} `.repeat(40)),
+      })),
+    );
+    // A first run builds the index; closing writes all of it into its file.
+    const first = await launch(sandbox);
+    await waitForPath(first.driver, "/spaces", 20000);
+    await settledSearch(first.driver, "common");
+    await first.quit();
+  });
+  after(() => sandbox.remove());
+
+  test("neither ends the program nor loses the text typed before", async () => {
+    const app = await launch(sandbox);
+    try {
+      await waitForPath(app.driver, "/spaces", 20000);
+      const before = await settledSearch(app.driver, "common");
+      assert.equal(before.matchingSpaces, SPACE_COUNT);
+      await openSpace(app.driver, "Space 7");
+      await type(app.driver, "typed first ");
+      await truncate(indexFile(), 0);
+      await invokeHost(app.driver, "search_spaces", { query: "words" });
+      await eventually(async () => {
+        const [block] = blockTexts(await readSpace(sandbox, "Space 7"));
+        assert.ok(block.endsWith("typed first "), block);
+      }, 10000);
+      assert.equal((await runningPrograms(sandbox)).length, 1);
+    } finally {
+      await app.quit();
+    }
   });
 });
