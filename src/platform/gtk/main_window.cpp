@@ -191,6 +191,7 @@ class MainWindow {
   // before the work is done; it closes at once when the page is stuck, or when the page is asking
   // about failed work already.
   void request_close() {
+    if (window_ == nullptr) return;
     if (!close_wait_) {
       close_wait_ = std::make_shared<CloseWait>(CloseWait{this, Bridge::Clock::now()});
       call_page(kBeforeCloseScript, on_before_close_done);
