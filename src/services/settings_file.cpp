@@ -105,7 +105,7 @@ Result<void> move_aside(const fs::path& file) {
 // end of its links.
 bool can_write_over(const fs::path& file) {
   struct ::stat status {};
-  if (::lstat(file.c_str(), &status) != 0) return errno == ENOENT;
+  if (::lstat(file.c_str(), &status) != 0) return errno == ENOENT || errno == ENOTDIR;
   return ::stat(file.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
@@ -142,10 +142,8 @@ SettingsFileRead read_settings_file(const fs::path& file) {
 }
 
 Result<void> prepare_settings_file(const fs::path& file, SettingsKeeping keeping) {
-  if (keeping == SettingsKeeping::Copy) {
-    if (auto copied = copy_aside(file); !copied) return copied;
-  }
   if (keeping == SettingsKeeping::MoveAside || !can_write_over(file)) return move_aside(file);
+  if (keeping == SettingsKeeping::Copy) return copy_aside(file);
   return {};
 }
 
