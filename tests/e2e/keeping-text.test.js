@@ -1,5 +1,12 @@
 import assert from "node:assert/strict";
-import { mkdir, readdir, rmdir, unlink, writeFile } from "node:fs/promises";
+import {
+  mkdir,
+  readFile,
+  readdir,
+  rmdir,
+  unlink,
+  writeFile,
+} from "node:fs/promises";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { By, Key, until } from "selenium-webdriver";
@@ -15,6 +22,7 @@ import {
   blockTexts,
   documentOf,
   openSpace,
+  pause,
   readSpace,
   spaceUrlPath,
   type,
@@ -192,5 +200,49 @@ describe("a space changed by another program", () => {
     assert.deepEqual(await saveStatusLines(app.driver), [
       `"Both" was changed by another program; that version is kept as the space "${copyName}".`,
     ]);
+  });
+});
+
+describe("a space nested too deeply to be read as a document", () => {
+  const depth = 100000;
+  const deep =
+    '{"type":"doc","content":[' +
+    '{"type":"paragraph","content":['.repeat(depth) +
+    "]}".repeat(depth) +
+    "]}";
+  let sandbox;
+  let app;
+  before(async () => {
+    sandbox = await createSandbox();
+    await mkdir(sandbox.spaces, { recursive: true });
+    app = await launch(sandbox);
+    await waitForPath(app.driver, "/spaces");
+    // Placed once the program runs, the file is read by the space page alone,
+    // not first by the search index's pass over the folder at start.
+    await pause(1000);
+    await placeSpaces(sandbox, { Deep: deep });
+  });
+  after(async () => {
+    await app.quit();
+    await sandbox.remove();
+  });
+
+  test("says why it is shown empty, and keeps its text as a backup before the first save", async () => {
+    await openSpace(app.driver, "Deep", 30000);
+    assert.deepEqual(await shownBlocks(app.driver), [""]);
+    assert.deepEqual(await saveStatusLines(app.driver), [
+      '"Deep" could not be read as a document, so it is shown empty; its text is kept as a .bak file beside it before anything is saved.',
+    ]);
+
+    await type(app.driver, "new text");
+    await eventually(async () =>
+      assert.deepEqual(blockTexts(await readSpace(sandbox, "Deep")), [
+        "new text",
+      ]),
+    );
+    assert.equal(
+      await readFile(path.join(sandbox.spaces, "Deep.json.bak"), "utf8"),
+      deep,
+    );
   });
 });
