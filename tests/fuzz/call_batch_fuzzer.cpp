@@ -2,10 +2,10 @@
 // answer must be a list with one well-formed entry per call. The bytes are split at each "\x1f"
 // into the header and the texts beside it. Calls reach a dispatcher over a scratch folder that is
 // emptied before every input; the desktop only records what it is asked.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <iterator>
 #include <nlohmann/json.hpp>
 #include <ranges>
 #include <string>
@@ -41,11 +41,12 @@ struct Host {
 };
 
 vellumar::BridgeMessage message_of(std::string_view bytes) {
-  std::vector<std::string> parts;
-  for (auto part : bytes | std::views::split('\x1f')) parts.emplace_back(part.begin(), part.end());
-  vellumar::BridgeMessage message{.header = std::move(parts.front()), .texts = {}};
-  message.texts.assign(std::make_move_iterator(parts.begin() + 1),
-                       std::make_move_iterator(parts.end()));
+  vellumar::BridgeMessage message;
+  const auto header_end = std::min(bytes.find('\x1f'), bytes.size());
+  message.header = std::string(bytes.substr(0, header_end));
+  if (header_end == bytes.size()) return message;
+  for (auto text : bytes.substr(header_end + 1) | std::views::split('\x1f'))
+    message.texts.emplace_back(text.begin(), text.end());
   return message;
 }
 

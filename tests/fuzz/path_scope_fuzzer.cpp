@@ -41,10 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const auto revealable = scope.check_revealable(path);
   if (revealable) {
-    require(lies_inside(*revealable, scope.directory(vellumar::BaseDir::Document) / "Vellumar",
-                        true) ||
-            lies_inside(*revealable, scope.directory(vellumar::BaseDir::AppData) / "Vellumar",
-                        true));
+    require(
+        lies_inside(*revealable, scope.directory(vellumar::BaseDir::Document) / "Vellumar", true) ||
+        lies_inside(*revealable, scope.directory(vellumar::BaseDir::AppData) / "Vellumar", true));
   }
   return 0;
 }
