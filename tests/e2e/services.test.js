@@ -37,12 +37,15 @@ describe("host services seen from the page", () => {
 
   test("files under the documents folder can be written and read back", async () => {
     const file = "Vellumar/Spaces/Grüße 🎉.json";
+    const written = await invokeHost(app.driver, "write_text_file", {
+      path: file,
+      contents: '{"a":1}',
+    });
+    assert.equal(written.value.size, 7);
     assert.deepEqual(
-      await invokeHost(app.driver, "write_text_file", {
-        path: file,
-        contents: '{"a":1}',
-      }),
-      { value: null },
+      await invokeHost(app.driver, "stat", { path: file }),
+      written,
+      "a write answers with what a look at the file gives",
     );
     assert.equal(
       await readFile(path.join(sandbox.documents, file), "utf8"),
