@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "services/path_scope.hpp"
-#include "services/result.hpp"
+#include "support/result.hpp"
 
 namespace vellumar {
 

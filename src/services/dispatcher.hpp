@@ -10,9 +10,9 @@
 #include "services/arguments.hpp"
 #include "services/path_scope.hpp"
 #include "services/piece_writes.hpp"
-#include "services/result.hpp"
 #include "services/settings_store.hpp"
 #include "services/space_search.hpp"
+#include "support/result.hpp"
 
 namespace vellumar {
 

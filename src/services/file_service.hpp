@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/file_system.hpp"
-#include "services/result.hpp"
+#include "support/result.hpp"
 
 namespace vellumar::files {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "platform/file_system.hpp"
-#include "services/result.hpp"
+#include "support/result.hpp"
 
 namespace vellumar::files {
 

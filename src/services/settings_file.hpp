@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
-#include "services/result.hpp"
+#include "support/result.hpp"
 
 namespace vellumar {
 

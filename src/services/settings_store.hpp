@@ -13,7 +13,7 @@
 #include <string_view>
 #include <thread>
 
-#include "services/result.hpp"
+#include "support/result.hpp"
 
 namespace vellumar {
 

@@ -1,10 +1,9 @@
 #include "services/space_files.hpp"
 
-#include <sys/stat.h>
-
 #include <fstream>
 #include <iterator>
 
+#include "platform/file_system.hpp"
 #include "support/utf8.hpp"
 
 namespace vellumar {
@@ -13,12 +12,9 @@ namespace {
 namespace fs = std::filesystem;
 
 Result<FileStamp> stamp_of(const fs::path& file) {
-  struct stat status {};
-  if (::stat(file.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
-    return fail("cannot examine " + file.string());
-  }
-  return FileStamp{static_cast<std::uint64_t>(status.st_size),
-                   status.st_mtim.tv_sec * 1'000'000'000LL + status.st_mtim.tv_nsec};
+  const auto status = platform::examine(file);
+  if (!status || !status->is_file) return fail("cannot examine " + file.string());
+  return FileStamp{status->size, status->version.mtime_ns};
 }
 
 }  // namespace

@@ -5,9 +5,9 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "services/result.hpp"
 #include "services/search_index.hpp"
 #include "services/space_text.hpp"
+#include "support/result.hpp"
 
 namespace vellumar {
 

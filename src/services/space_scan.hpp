@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <string_view>
 
-#include "services/result.hpp"
 #include "services/search_index.hpp"
+#include "support/result.hpp"
 
 namespace vellumar {
 

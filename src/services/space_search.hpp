@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "services/result.hpp"
 #include "services/search_index.hpp"
 #include "services/serial_worker.hpp"
+#include "support/result.hpp"
 
 namespace vellumar {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "services/result.hpp"
+#include "support/result.hpp"
 
 namespace vellumar {
 
