@@ -31,7 +31,7 @@ const config = {
       $host: "host",
       $storage: "storage",
       $editor: "editor",
-      $overlays: "overlays",
+      "$overlay-count": "overlay-count",
       $styles: "styles",
     },
   },

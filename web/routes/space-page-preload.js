@@ -9,7 +9,8 @@ import { resolve } from "$app/paths";
 export async function preloadSpacePage() {
   try {
     await preloadCode(resolve("/spaces/open"));
-    const { loadSpaceControls } = await import("./spaces/open/controls.js");
+    const { loadSpaceControls } =
+      await import("./spaces/open/space-controls.svelte.js");
     await loadSpaceControls();
   } catch (error) {
     console.error("Error preloading the space page:", error);

@@ -1,5 +1,5 @@
 import { searchSpaces } from "$host";
-import { isBlankQuery } from "$editor/search/match-finder.js";
+import { isBlankQuery } from "$editor";
 import { moveSelection } from "./quick-switcher.js";
 
 /** While the host indexes, the query is asked again this often to show the progress. */

@@ -7,7 +7,7 @@ import {
   spaceSearchKeyAction,
 } from "./space-search.js";
 import { switcherKeyAction } from "./quick-switcher-control.svelte.js";
-import { isSearchShortcut } from "$editor/search-shortcut.js";
+import { isSearchShortcut } from "$editor/search/search-shortcut.js";
 
 /** @param {Partial<KeyboardEventInit>} init */
 function keydown(init) {

@@ -4,7 +4,7 @@ import { fileURLToPath } from "node:url";
 import { describe, expect, it } from "vitest";
 
 const WEB_DIR = fileURLToPath(new URL("..", import.meta.url));
-const PRODUCT_DIRS = ["editor", "host", "overlays", "routes", "storage"];
+const PRODUCT_DIRS = ["editor", "host", "overlay-count", "routes", "storage"];
 const IMPORT = /(?:\bfrom\s*|\bimport\s*\(?\s*)["']([^"']+)["']/g;
 
 /** The product's page modules: everything under the product folders but tests. */

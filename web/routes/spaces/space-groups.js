@@ -1,4 +1,4 @@
-import { isInLastWeek } from "$storage/is-in-last-week.js";
+import { isInLastWeek } from "./is-in-last-week.js";
 
 /**
  * Splits listed spaces into those changed within the last week and the

@@ -1,4 +1,4 @@
-import { documentTextPieces } from "$editor/document-text.js";
+import { documentTextPieces } from "$editor";
 
 export const AUTOSAVE_DELAY_MS = 500;
 

@@ -1,16 +1,16 @@
 import { tick } from "svelte";
 import { setCloseHandler } from "$host";
-import { START_CENTRING_DELAY_MS } from "$editor/caret-scroll.js";
 import {
+  replaceContent,
   scrollWindowTo,
+  START_CENTRING_DELAY_MS,
   steadyScrollOffset,
-} from "$editor/performance/offscreen-blocks.js";
-import { replaceContent } from "$editor/initial-content.js";
+} from "$editor";
 import {
   isOverlayOpen,
   overlayWasOpen,
   snapshotOverlays,
-} from "$overlays/overlay-counter.js";
+} from "$overlay-count/overlay-counter.js";
 import { autosave, spaceWriter } from "./space-saving.js";
 import {
   createSpaceFile,
@@ -26,7 +26,7 @@ import {
 import { renameSpace } from "./rename-space.js";
 import { deleteSpace } from "./delete-space.js";
 import { exportMarkdownFile } from "./export-markdown-file.js";
-import { spaceControls } from "./controls.js";
+import { spaceControls } from "./space-controls.svelte.js";
 
 /** @typedef {import("./space-file.js").SpaceFile} SpaceFile */
 /** @typedef {import("@tiptap/core").Editor} TiptapEditor */

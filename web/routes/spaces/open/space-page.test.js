@@ -1,7 +1,10 @@
 // @vitest-environment happy-dom
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { useFakeHost } from "$testing/fake-host.js";
-import { overlayClosed, overlayOpened } from "$overlays/overlay-counter.js";
+import {
+  overlayClosed,
+  overlayOpened,
+} from "$overlay-count/overlay-counter.js";
 import { SpacePage } from "./space-page.svelte.js";
 import { saveStatus } from "./save-status.svelte.js";
 
