@@ -354,17 +354,17 @@ describe("the space page", () => {
     assert.ok(!(await readdir(sandbox.spaces)).includes("Doomed.json"));
   });
 
+  /** Exports the open space from its menu; gives the file it is exported to. */
+  async function exportOpenSpace(name) {
+    await openMenu(app.driver);
+    await clickMenuButton(app.driver, "Export Markdown File");
+    return path.join(sandbox.documents, "Vellumar", "Exports", `${name}.md`);
+  }
+
   test("export writes the Markdown file into the Exports folder", async () => {
     await openSpace(app.driver, "Exported");
     await watchConsoleErrors(app.driver);
-    await openMenu(app.driver);
-    await clickMenuButton(app.driver, "Export Markdown File");
-    const exported = path.join(
-      sandbox.documents,
-      "Vellumar",
-      "Exports",
-      "Exported.md",
-    );
+    const exported = await exportOpenSpace("Exported");
     await eventually(async () =>
       assert.equal((await readFile(exported, "utf8")).trim(), "plain words"),
     );
@@ -377,14 +377,7 @@ describe("the space page", () => {
 
   test("export of the welcome space writes its task items with the blank each begins with", async () => {
     await openSpace(app.driver, "Welcome");
-    await openMenu(app.driver);
-    await clickMenuButton(app.driver, "Export Markdown File");
-    const exported = path.join(
-      sandbox.documents,
-      "Vellumar",
-      "Exports",
-      "Welcome.md",
-    );
+    const exported = await exportOpenSpace("Welcome");
     const taskLines = await eventually(async () => {
       const lines = (await readFile(exported, "utf8")).split("\n");
       const tasks = lines.filter((line) => /^- \[[ x]\]/.test(line));
