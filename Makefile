@@ -11,6 +11,14 @@ TEST_PACKAGES := xvfb xauth webkit2gtk-driver dbus-daemon imagemagick \
   desktop-file-utils appstream x11-utils dpkg-dev lintian
 PACKAGE_PACKAGES := dpkg-dev
 STOCK_PACKAGES := debootstrap git
+# The fuzz targets need a clang whose C++23 library support covers std::expected: 16 on Debian 12,
+# the release's own 19 on Debian 13.
+DEBIAN_MAJOR := $(shell cut -d. -f1 /etc/debian_version 2>/dev/null)
+FUZZ_LLVM := $(if $(filter 12,$(DEBIAN_MAJOR)),16,19)
+FUZZ_PACKAGES := clang-$(FUZZ_LLVM) libclang-rt-$(FUZZ_LLVM)-dev
+FUZZ_DIR := $(BUILD_DIR)/fuzz
+# Seconds each fuzz target runs: briefly in `make test`, longer with `make fuzz`.
+FUZZ_SECONDS ?= 20
 PREFIX ?= /usr/local
 # Every step that runs Node.js goes through this: it puts a new enough node first on PATH.
 WITH_NODE := $(CURDIR)/tools/with-node.sh
@@ -35,8 +43,8 @@ PACKAGE_INPUTS := $(BUILD_DIR)/vellumar $(wildcard $(BUILD_DIR)/CPackConfig.cmak
 STOCK_SUITES ?= bookworm trixie
 XVFB := NO_AT_BRIDGE=1 xvfb-run -a -s "-screen 0 1280x1024x24" dbus-run-session --
 
-.PHONY: build run test test-unit test-web test-e2e test-desktop test-toolchain bench deps \
-  test-deps web clean install uninstall package screenshot check-stock
+.PHONY: build run test test-unit test-web test-e2e test-desktop test-toolchain test-fuzz fuzz \
+  fuzz-build bench deps test-deps web clean install uninstall package screenshot check-stock
 
 # Installs the Debian packages named in $(1) that are not installed yet.
 define apt_install
@@ -78,13 +86,27 @@ run: build
 	./$(BUILD_DIR)/vellumar
 
 test: test-deps build $(E2E_DEPS)
-	$(MAKE) --no-print-directory test-unit test-web test-toolchain test-e2e test-desktop
+	$(MAKE) --no-print-directory test-unit test-web test-fuzz test-toolchain test-e2e test-desktop
 
 test-unit:
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j$$(nproc)
 
 test-web:
 	cd web && $(WITH_NODE) npm test
+
+# The fuzz targets, built apart from the program with clang and the sanitizers.
+fuzz-build: deps
+	$(call apt_install,$(FUZZ_PACKAGES))
+	@[ -f $(FUZZ_DIR)/CMakeCache.txt ] || cmake -S . -B $(FUZZ_DIR) -G Ninja \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELLUMAR_FUZZ=ON \
+	  -DCMAKE_CXX_COMPILER=clang++-$(FUZZ_LLVM)
+	cmake --build $(FUZZ_DIR)
+
+test-fuzz: fuzz-build
+	bash tests/fuzz/run.sh $(FUZZ_DIR) $(FUZZ_SECONDS)
+
+fuzz: FUZZ_SECONDS := 600
+fuzz: test-fuzz
 
 # tools/with-node.sh: how it fetches the pinned Node.js, where npm keeps its cache, which
 # certificates the pinned node trusts.

@@ -1,6 +1,7 @@
 import { Extension } from "@tiptap/core";
 import markdownit from "markdown-it";
 import { openItemsWithParagraph } from "./list-item-start.js";
+import { dropOpeningNewlines } from "./opening-newlines.js";
 import { serializeMarkdown } from "./serialize-markdown.js";
 import { markTightLists } from "./tight-lists-rule.js";
 
@@ -17,7 +18,13 @@ export const MarkdownFormat = Extension.create({
   addStorage() {
     return {
       markdown: {
-        parse: { setup: markTightLists, updateDOM: openItemsWithParagraph },
+        parse: {
+          setup: markTightLists,
+          updateDOM(element) {
+            openItemsWithParagraph(element);
+            dropOpeningNewlines(element);
+          },
+        },
       },
     };
   },

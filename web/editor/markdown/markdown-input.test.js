@@ -73,6 +73,11 @@ describe("Markdown input", () => {
       [{ paragraph: ["x ", { text: "under", marks: ["underline"] }, " y"] }],
     ],
     [
+      "raw block's text starts without the line end after its tag",
+      "Foo\n<div>\nbar\n</div>",
+      [{ paragraph: ["Foo"] }, { paragraph: ["bar"] }],
+    ],
+    [
       "code fence language",
       "```python extra words\nprint(1)\n```",
       [{ "codeBlock language=python": ["print(1)"] }],

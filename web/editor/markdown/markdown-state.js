@@ -25,10 +25,12 @@ function escapeLineStart(text) {
   return escapeBlockStart(text).replace(/^=/, "\\=");
 }
 
-// Markdown input drops the blanks that begin a line of a paragraph, and four
-// of them would start a code block, so they are not written.
-function withoutLeadingBlanks(line) {
-  return line.replace(/^[ \t]+/, "");
+// Four blanks or a tab at the start of a line would read back as indented
+// code, so the first blank is written as a character reference, which reads
+// back as the same blank.
+function blanksAsText(blanks) {
+  if (blanks.length < 4 && !blanks.includes("\t")) return blanks;
+  return (blanks[0] === "\t" ? "&#9;" : "&#32;") + blanks.slice(1);
 }
 
 /**
@@ -107,12 +109,22 @@ export class MarkdownState extends MarkdownSerializerState {
       this.recordDelimiter();
       if (!escape) this.append(line);
       else if (afterHardBreak && index === 0)
-        this.append(escapeLineStart(this.esc(withoutLeadingBlanks(line))));
+        this.append(this.lineStart(line, escapeLineStart));
       else if (this.atBlockStart && index === 0)
-        this.append(this.esc(withoutLeadingBlanks(line), true));
+        this.append(this.lineStart(line, escapeBlockStart));
       else this.append(this.esc(line, this.atBlockStart));
       if (index !== lines.length - 1) this.append("\n");
     });
+  }
+
+  /**
+   * The text that begins a line, its leading blanks kept and the block-start
+   * escapes applied after them, where block syntax would begin.
+   */
+  lineStart(line, escapeStart) {
+    const blanks = /^[ \t]*/.exec(line)[0];
+    const text = escapeStart(escapeSyntax(line.slice(blanks.length)));
+    return (this.inSingleLine ? blanks : blanksAsText(blanks)) + text;
   }
 
   /** Marks the start of a line inside a textblock, whose text must not read as block syntax. */

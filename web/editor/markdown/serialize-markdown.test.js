@@ -259,15 +259,41 @@ const cases = {
       "a\\\n**- b**",
     ],
     ["list item text", doc(bullets(true, li("# a"))), "- \\# a"],
-    ["leading blanks", doc(p(t("    not code"))), "not code"],
-    ["leading blank before a dash", doc(p(t(" - a"))), "\\- a"],
-    ["leading blanks before a mark", doc(p(t("    b", bold))), "**b**"],
+    ["leading blank", doc(p(t(" a"))), " a"],
+    ["three leading blanks", doc(p(t("   a"))), "   a"],
+    ["four leading blanks", doc(p(t("    not code"))), "&#32;   not code"],
+    ["leading tab", doc(p(t("\tnot code"))), "&#9;not code"],
+    ["leading blank before a dash", doc(p(t(" - a"))), " \\- a"],
+    ["leading blanks before a number sign", doc(p(t("  # a"))), "  \\# a"],
+    ["leading blanks before a mark", doc(p(t("    b", bold))), "&#32;   **b**"],
     [
       "leading blanks after a hard break",
       doc(p(t("a"), br, t("  - b"))),
-      "a\\\n\\- b",
+      "a\\\n  \\- b",
     ],
-    ["leading blanks in a list item", doc(bullets(true, li("     x"))), "- x"],
+    [
+      "four leading blanks after a hard break",
+      doc(p(t("a"), br, t("    b"))),
+      "a\\\n&#32;   b",
+    ],
+    [
+      "leading blanks in a list item",
+      doc(bullets(true, li("     x"))),
+      "- &#32;    x",
+    ],
+    ["leading blanks in a quote", doc(quote(p(t("    x")))), "> &#32;   x"],
+    [
+      "the welcome space's task list",
+      doc(
+        tasks(
+          task(true, p(t(" Write Markdown"))),
+          task(true, p(t(" Check off tasks"))),
+          task(false, p(t(" Add more later"))),
+          task(false, p(t(" Share your ideas"))),
+        ),
+      ),
+      "- [x]  Write Markdown\n\n- [x]  Check off tasks\n\n- [ ]  Add more later\n\n- [ ]  Share your ideas",
+    ],
   ],
   tables: [
     [
@@ -301,6 +327,11 @@ const cases = {
       "block-start escapes in a cell",
       doc(table(row(th(p(t("- a")))))),
       "| \\- a |\n| --- |",
+    ],
+    [
+      "leading blanks in a cell",
+      doc(table(row(th(p(t("    a")))))),
+      "|     a |\n| --- |",
     ],
     [
       "table followed by a paragraph",
@@ -466,8 +497,20 @@ describe("Markdown output read back", () => {
   it.each([
     [
       "leading blanks",
-      doc(p(t("    a")), p(t(" - b"))),
-      doc(p(t("a")), p(t("- b"))),
+      doc(
+        p(t("    a")),
+        p(t(" - b")),
+        p(t("\tc")),
+        p(t("d"), br, t("    e")),
+        bullets(true, li("     f")),
+      ),
+      doc(
+        p(t("a")),
+        p(t("- b")),
+        p(t("c")),
+        p(t("d"), br, t("e")),
+        bullets(true, li("f")),
+      ),
     ],
     ["link address", doc(p(t("a", link("`")))), doc(p(t("a", link("%60"))))],
     [
