@@ -8,7 +8,7 @@
 # Where Debian's own node is older than tools/with-node.sh's minimum (Debian 12), every call of it
 # is written down, and the check fails unless each one only asked its version or was Debian's npm
 # fetching the pinned release. Where it is new enough (Debian 13), nothing may be fetched.
-# Afterwards `make build package` must build nothing. Last, the counts of each suite.
+# Afterwards `make build package fuzz-build` must build nothing. Last, the counts of each suite.
 #
 # Usage: tools/check-stock-debian.sh <suite>...   (for example bookworm trixie); as root.
 # Each root is build/stock/<suite>, made afresh on every run; the log is build/stock/<suite>.log.
@@ -59,15 +59,16 @@ make_root() {
     --include=ca-certificates,git,make "$suite" "$target" "$(host_mirror)"
 }
 
-# The apt sources and fetch settings of this machine, for the root's suite, and its extra
-# certificate authorities in the root's system store.
+# The apt sources of this machine, for the root's suite, its own fetch settings (those no package
+# installed: a package's own would clash with the root's version of it), and its extra certificate
+# authorities in the root's system store.
 configure_root() {
   local suite=$1 target=$2 from
   from=$(host_suite)
   rm -f "$target/etc/apt/sources.list"
   sed "s/\b$from\b/$suite/g" "$host_sources" >"$target/etc/apt/sources.list.d/debian.sources"
   grep -l '^Acquire::' /etc/apt/apt.conf.d/* 2>/dev/null | while read -r conf; do
-    cp "$conf" "$target/etc/apt/apt.conf.d/"
+    dpkg-query --search "$conf" >/dev/null 2>&1 || cp "$conf" "$target/etc/apt/apt.conf.d/"
   done
   cp /etc/resolv.conf "$target/etc/resolv.conf"
   cp -r /usr/local/share/ca-certificates/. "$target/usr/local/share/ca-certificates/"
@@ -105,7 +106,7 @@ clone_branch() {
 in_root() {
   local target=$1
   shift
-  unshare --mount --pid --fork --propagation private -- bash -c '
+  unshare --mount --pid --fork --kill-child --propagation private -- bash -c '
     set -e
     root=$1 path=$2
     shift 2
@@ -153,12 +154,12 @@ check_node_calls() {
 # A second build with nothing changed must build nothing.
 check_no_op() {
   local target=$1 output
-  output=$(in_root "$target" make -C /root/vellumar --no-print-directory build package 2>&1)
-  if grep -E 'npm (ci|run build)|Embedding|Linking|CPack' <<<"$output"; then
-    say "make build package with nothing changed built the lines above again"
+  output=$(in_root "$target" make -C /root/vellumar --no-print-directory build package fuzz-build 2>&1)
+  if grep -E 'npm (ci|run build)|Embedding|Linking|CPack|Building' <<<"$output"; then
+    say "make build package fuzz-build with nothing changed built the lines above again"
     return 1
   fi
-  say "make build package with nothing changed built nothing"
+  say "make build package fuzz-build with nothing changed built nothing"
 }
 
 # Each suite's summary lines, found after the make step that runs it.
@@ -169,9 +170,11 @@ suite_counts() {
     /node --test .*tests\/toolchain\// { suite = "toolchain (node:test)" }
     /node --test .*tests\/e2e\// { suite = "end-to-end (node:test)" }
     /node --test .*tests\/desktop\// { suite = "desktop (node:test)" }
+    /tests\/fuzz\/run\.sh/ { suite = "fuzz (libFuzzer)" }
     /tests passed, [0-9]+ tests failed out of/ ||
       /^ +(Test Files|Tests) +[0-9]/ ||
-      /^(# |ℹ )(tests|pass|fail|cancelled|skipped|todo) [0-9]+$/ {
+      /^(# |ℹ )(tests|pass|fail|cancelled|skipped|todo) [0-9]+$/ ||
+      /^fuzz: [0-9]+ passed, [0-9]+ failed$/ {
         sub(/^ +/, ""); print "  " suite ": " $0
       }'
 }
