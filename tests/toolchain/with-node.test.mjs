@@ -6,8 +6,12 @@ import { after, before, describe, test } from "node:test";
 import { makeTempDir, removeDir, repoRoot, run } from "../desktop/support.mjs";
 
 const systemCertificates = "/etc/ssl/certs/ca-certificates.crt";
-const script = await readFile(path.join(repoRoot, "tools/with-node.sh"), "utf8");
-const pinned = (name) => script.match(new RegExp(`^readonly ${name}=(.+)$`, "m"))[1];
+const script = await readFile(
+  path.join(repoRoot, "tools/with-node.sh"),
+  "utf8",
+);
+const pinned = (name) =>
+  script.match(new RegExp(`^readonly ${name}=(.+)$`, "m"))[1];
 const nodeVersion = pinned("pinned_version");
 const npmVersion = pinned("pinned_npm_version");
 
@@ -28,7 +32,10 @@ async function makeTree() {
   const tree = await makeTempDir("vellumar-with-node-");
   await mkdir(path.join(tree, "tools"));
   await mkdir(path.join(tree, "home"));
-  await cp(path.join(repoRoot, "tools/with-node.sh"), path.join(tree, "tools/with-node.sh"));
+  await cp(
+    path.join(repoRoot, "tools/with-node.sh"),
+    path.join(tree, "tools/with-node.sh"),
+  );
   return tree;
 }
 
@@ -81,22 +88,41 @@ describe("the certificates the pinned node trusts", () => {
         'echo "${NODE_EXTRA_CA_CERTS-unset}"\n',
     );
     await writeScript(path.join(bin, "npm"), `#!/bin/sh\necho ${npmVersion}\n`);
-    await writeScript(path.join(tree, "old/node"), "#!/bin/sh\necho v18.20.4\n");
+    await writeScript(
+      path.join(tree, "old/node"),
+      "#!/bin/sh\necho v18.20.4\n",
+    );
     return tree;
   }
 
   const cases = [
-    { name: "--pinned", args: ["--pinned", "node", "certificates"], oldNodeFirst: false },
-    { name: "an old node on PATH", args: ["node", "certificates"], oldNodeFirst: true },
+    {
+      name: "--pinned",
+      args: ["--pinned", "node", "certificates"],
+      oldNodeFirst: false,
+    },
+    {
+      name: "an old node on PATH",
+      args: ["node", "certificates"],
+      oldNodeFirst: true,
+    },
   ];
   for (const { name, args, oldNodeFirst } of cases) {
     test(`with ${name}: the system's store unless NODE_EXTRA_CA_CERTS is set`, async (t) => {
       const tree = await makeTreeWithPinned(t);
-      const PATH = oldNodeFirst ? `${tree}/old:${process.env.PATH}` : process.env.PATH;
-      const unset = await withNode(tree, args, { PATH, NODE_EXTRA_CA_CERTS: "" });
+      const PATH = oldNodeFirst
+        ? `${tree}/old:${process.env.PATH}`
+        : process.env.PATH;
+      const unset = await withNode(tree, args, {
+        PATH,
+        NODE_EXTRA_CA_CERTS: "",
+      });
       assert.equal(unset.status, 0, unset.stderr);
       assert.equal(unset.stdout.trim(), systemCertificates);
-      const own = await withNode(tree, args, { PATH, NODE_EXTRA_CA_CERTS: "/srv/own-ca.pem" });
+      const own = await withNode(tree, args, {
+        PATH,
+        NODE_EXTRA_CA_CERTS: "/srv/own-ca.pem",
+      });
       assert.equal(own.stdout.trim(), "/srv/own-ca.pem");
     });
   }
