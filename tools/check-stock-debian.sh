@@ -115,7 +115,7 @@ in_root() {
     mount --bind /dev "$root/dev"
     mount --bind /dev/pts "$root/dev/pts"
     mount -t tmpfs -o mode=1777 shm "$root/dev/shm"
-    trap "umount \"$root/dev/shm\" \"$root/dev/pts\" \"$root/dev\" \"$root/sys\" \"$root/proc\"" EXIT
+    trap "umount --lazy \"$root/dev/shm\" \"$root/dev/pts\" \"$root/dev\" \"$root/sys\" \"$root/proc\"" EXIT
     chroot "$root" /usr/bin/env -i HOME=/root PATH="$path" LANG=C.UTF-8 CI=true "$@"
   ' in-root "$target" "$clean_path" "$@"
 }
@@ -162,21 +162,22 @@ check_no_op() {
   say "make build package fuzz-build with nothing changed built nothing"
 }
 
-# Each suite's summary lines, found after the make step that runs it.
+# Each suite's counts, from the summary lines after the make step that runs it.
 suite_counts() {
   sed 's/\x1b\[[0-9;]*m//g' "$1" | awk '
-    /^ctest --test-dir/ { suite = "unit (ctest)" }
-    /with-node\.sh npm test$/ { suite = "pages (vitest)" }
-    /node --test .*tests\/toolchain\// { suite = "toolchain (node:test)" }
-    /node --test .*tests\/e2e\// { suite = "end-to-end (node:test)" }
-    /node --test .*tests\/desktop\// { suite = "desktop (node:test)" }
-    /tests\/fuzz\/run\.sh/ { suite = "fuzz (libFuzzer)" }
-    /tests passed, [0-9]+ tests failed out of/ ||
-      /^ +(Test Files|Tests) +[0-9]/ ||
-      /^(# |ℹ )(tests|pass|fail|cancelled|skipped|todo) [0-9]+$/ ||
-      /^fuzz: [0-9]+ passed, [0-9]+ failed$/ {
-        sub(/^ +/, ""); print "  " suite ": " $0
-      }'
+    function show() { if (suite != "" && counts != "") print "  " suite ": " counts; counts = "" }
+    function step(name) { show(); suite = name }
+    /^ctest --test-dir/ { step("unit (ctest)") }
+    /with-node\.sh npm test$/ { step("pages (vitest)") }
+    /tests\/fuzz\/run\.sh/ { step("fuzz (libFuzzer)") }
+    /node --test .*tests\/toolchain\// { step("toolchain (node:test)") }
+    /node --test .*tests\/e2e\// { step("end-to-end (node:test)") }
+    /node --test .*tests\/desktop\// { step("desktop (node:test)") }
+    /tests passed, [0-9]+ tests failed out of/ { sub(/^ +/, ""); counts = $0 }
+    /^ +(Test Files|Tests) +[0-9]/ { sub(/^ +/, ""); counts = counts (counts == "" ? "" : "; ") $0 }
+    /^(# |ℹ )(tests|pass|fail) [0-9]+$/ { counts = counts (counts == "" ? "" : ", ") $2 " " $3 }
+    /^fuzz: [0-9]+ passed, [0-9]+ failed$/ { counts = $2 " " $3 " " $4 " " $5 }
+    END { show() }'
 }
 
 check_suite() {
@@ -195,19 +196,27 @@ check_suite() {
     say "npm wrote to ~/.npm instead of build/"
     status=1
   fi
-  check_no_op "$target" || status=1
+  if ((status == 0)); then
+    check_no_op "$target" || status=1
+  fi
   say "Debian $suite: $(((SECONDS - started) / 60)) minutes; counts:"
   suite_counts "$log" >&2
   return "$status"
 }
 
-(($# > 0)) || fail "usage: tools/check-stock-debian.sh <suite>... (for example bookworm trixie)"
-((EUID == 0)) || fail "debootstrap, chroot and mount need root"
-[[ -r "$host_sources" ]] || fail "no $host_sources to take the apt sources from"
-mkdir -p "$stock_dir"
-failed=()
-for suite in "$@"; do
-  check_suite "$suite" || failed+=("$suite")
-done
-((${#failed[@]} == 0)) || fail "make test failed in Debian ${failed[*]}"
-say "make test passed in Debian $*"
+main() {
+  (($# > 0)) || fail "usage: tools/check-stock-debian.sh <suite>... (for example bookworm trixie)"
+  ((EUID == 0)) || fail "debootstrap, chroot and mount need root"
+  [[ -r "$host_sources" ]] || fail "no $host_sources to take the apt sources from"
+  mkdir -p "$stock_dir"
+  local suite failed=()
+  for suite in "$@"; do
+    check_suite "$suite" || failed+=("$suite")
+  done
+  ((${#failed[@]} == 0)) || fail "make test failed in Debian ${failed[*]}"
+  say "make test passed in Debian $*"
+}
+
+# Read whole before it runs, so that editing this file during a run changes nothing.
+main "$@"
+exit
