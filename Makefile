@@ -121,7 +121,7 @@ test-desktop:
 	$(WITH_NODE) node --test --test-concurrency=1 --test-timeout=600000 $(DESKTOP_TESTS)
 
 # `make test` as a new user meets it: in fresh Debian 12 and 13 roots, with only Debian's packages
-# and a clean environment (about 30 minutes each, so not part of `make test`).
+# and a clean environment (45 to 50 minutes each on two cores, so not part of `make test`).
 check-stock:
 	$(call apt_install,$(STOCK_PACKAGES))
 	$(SUDO) bash tools/check-stock-debian.sh $(STOCK_SUITES)
