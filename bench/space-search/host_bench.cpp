@@ -159,7 +159,7 @@ json measure_reconcile(SpaceSearch& search) {
 
 std::uintmax_t text_bytes(const std::vector<fs::path>& files) {
   std::uintmax_t total = 0;
-  for (const auto& file : files) total += vellumar::space_text(contents_of(file)).size();
+  for (const auto& file : files) total += vellumar::space_text(contents_of(file)).text.size();
   return total;
 }
 

@@ -25,4 +25,8 @@ DialogWording dialog_wording(PageDialogKind kind, std::string_view message,
   return {title, "OK", "Cancel"};
 }
 
+DialogWording close_while_saving_wording(std::string_view product_name) {
+  return {std::string(product_name), "Close anyway", "Cancel", true};
+}
+
 }  // namespace vellumar

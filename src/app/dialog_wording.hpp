@@ -23,4 +23,11 @@ struct DialogWording {
 DialogWording dialog_wording(PageDialogKind kind, std::string_view message,
                              std::string_view product_name);
 
+// Asked when the window is asked to close again while the page is still saving: the window
+// closes by itself once the save is done, so closing at once is the destructive answer.
+inline constexpr const char* kCloseWhileSavingQuestion =
+    "Not saved yet. The window will close as soon as your text is saved. Close it now and lose "
+    "the latest changes?";
+DialogWording close_while_saving_wording(std::string_view product_name);
+
 }  // namespace vellumar

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <exception>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -19,6 +20,7 @@ using nlohmann::json;
 struct Request {
   std::string op;
   json args;
+  std::optional<json> texts;  // names the arguments that travel beside the header
 };
 
 bool is_json_space(char c) {
@@ -121,32 +123,53 @@ Result<void> add_texts_beside(json& args, const json& named, TextsBeside& texts)
   return {};
 }
 
-Result<Request> read_request(std::string_view text, TextsBeside& texts) {
+// A call's operation, the arguments in the header and the names of the texts beside it.
+Result<Request> read_header_entry(std::string_view text) {
   auto parsed = parse_bounded_json(text);
   if (!parsed) return fail("invalid message: " + parsed.error());
   json& request = *parsed;
   if (!request.is_object()) return fail("invalid message: not a JSON object");
   const auto op = request.find("op");
   if (op == request.end() || !op->is_string()) return fail("invalid message: no string 'op'");
-  Request read{op->get<std::string>(), json::object()};
+  Request read{op->get<std::string>(), json::object(), std::nullopt};
   const auto args = request.find("args");
   if (args != request.end()) {
     if (!args->is_object()) return fail("invalid message: 'args' is not a JSON object");
     read.args = std::move(*args);
   }
   const auto named = request.find("texts");
-  if (named != request.end()) {
-    const auto added = add_texts_beside(read.args, *named, texts);
-    if (!added) return fail(added.error());
+  if (named != request.end()) read.texts = std::move(*named);
+  return read;
+}
+
+// The call with the texts it names put among its arguments. The dispatcher hears of a call
+// whose texts do not check out.
+Result<Request> read_request(const Dispatcher& dispatcher, std::string_view text,
+                             TextsBeside& texts) {
+  auto read = read_header_entry(text);
+  if (!read || !read->texts) return read;
+  if (const auto added = add_texts_beside(read->args, *read->texts, texts); !added) {
+    dispatcher.refused(read->op, read->args);
+    return fail(added.error());
   }
   return read;
+}
+
+// Tells the dispatcher of each call in a message refused as a whole.
+void refuse_each_call(const Dispatcher& dispatcher, std::string_view header) {
+  const auto calls = split_list(header);
+  if (!calls) return;
+  for (const auto call : *calls) {
+    if (const auto request = read_header_entry(call))
+      dispatcher.refused(request->op, request->args);
+  }
 }
 
 // One call's entry in the answer's header. A long string value goes beside the header, into
 // `answer_texts`.
 Result<std::string> answer_call(const Dispatcher& dispatcher, std::string_view text,
                                 TextsBeside& texts, std::vector<std::string>& answer_texts) {
-  const auto request = read_request(text, texts);
+  const auto request = read_request(dispatcher, text, texts);
   if (!request) return fail(request.error());
   auto result = dispatcher.call(request->op, request->args);
   if (!result) return fail(result.error());
@@ -179,7 +202,10 @@ std::size_t size_of(const BridgeMessage& message) {
 }  // namespace
 
 Result<BridgeMessage> answer_batch(const Dispatcher& dispatcher, BridgeMessage message) {
-  if (size_of(message) > kMaxMessageBytes) return fail("invalid message: larger than 256 MiB");
+  if (size_of(message) > kMaxMessageBytes) {
+    refuse_each_call(dispatcher, message.header);
+    return fail("invalid message: larger than 256 MiB");
+  }
   const auto calls = split_list(message.header);
   if (!calls) return fail(calls.error());
   TextsBeside texts(std::move(message.texts));

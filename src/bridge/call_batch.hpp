@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "services/dispatcher.hpp"
-#include "services/result.hpp"
+#include "support/result.hpp"
 
 namespace vellumar {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "services/result.hpp"
+#include "support/result.hpp"
 
 namespace vellumar {
 

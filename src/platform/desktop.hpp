@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "services/result.hpp"
+#include "support/result.hpp"
 
 namespace vellumar {
 

@@ -7,7 +7,7 @@
 #include "platform/desktop.hpp"
 #include "platform/known_folders.hpp"
 #include "services/dispatcher.hpp"
-#include "services/result.hpp"
+#include "support/result.hpp"
 
 namespace vellumar {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "services/result.hpp"
+#include "support/result.hpp"
 
 namespace vellumar {
 

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <functional>
 
-#include "services/result.hpp"
+#include "support/result.hpp"
 
 namespace vellumar {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "services/path_scope.hpp"
-#include "services/result.hpp"
+#include "support/result.hpp"
 
 namespace vellumar {
 
@@ -32,6 +32,7 @@ class Arguments {
   std::vector<std::string> strings(std::string_view name) const;
   // Any JSON value.
   const nlohmann::json& value(std::string_view name) const;
+  bool has(std::string_view name) const { return args_.contains(name); }
   // A whole number of 0 or more.
   std::uint64_t count(std::string_view name) const;
   // The settings store handle `rid`.

@@ -78,6 +78,21 @@ Result<void> sync_folder(const fs::path& folder) {
   return {};
 }
 
+// Refuses to replace `destination` when it is read-only or no longer has the `expected` version.
+Result<void> check_replaceable(const fs::path& destination,
+                               const std::optional<platform::FileVersion>& expected) {
+  const auto status = platform::examine(destination);
+  if (!status) {
+    const auto error = status.error();
+    if (error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory)
+      return {};
+    return fail("examining it: " + error.message());
+  }
+  if (status->is_read_only) return fail(std::string(kReadOnly));
+  if (expected && status->version != *expected) return fail(std::string(kChangedElsewhere));
+  return {};
+}
+
 }  // namespace
 
 // A new file beside the target. It is removed again unless it was moved onto the target.
@@ -95,7 +110,7 @@ class TemporaryFile {
   Result<void> create() {
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
       fs::path candidate = folder_ / temporary_name();
-      fd_.reset(::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+      fd_.reset(::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
       if (fd_) {
         path_ = std::move(candidate);
         return {};
@@ -121,10 +136,31 @@ class TemporaryFile {
     return {};
   }
 
-  Result<void> sync_and_close() {
+  // Appends everything written to this file so far to `other`.
+  Result<void> copy_to(TemporaryFile& other) {
+    char buffer[64 * 1024];
+    for (off_t offset = 0;;) {
+      const ssize_t count = ::pread(fd_.get(), buffer, sizeof buffer, offset);
+      if (count == 0) return {};
+      if (count < 0 && errno == EINTR) continue;
+      if (count < 0) return fail(errno_text("reading the temporary file"));
+      if (auto done = other.write_all({buffer, static_cast<std::size_t>(count)}); !done)
+        return done;
+      offset += count;
+    }
+  }
+
+  Result<void> sync() {
     if (::fsync(fd_.get()) != 0) return fail(errno_text("syncing the temporary file"));
-    if (::close(fd_.release()) != 0) return fail(errno_text("closing the temporary file"));
     return {};
+  }
+
+  // What the file is once in place; it is closed then.
+  Result<platform::PathStatus> examine_and_close() {
+    const auto status = platform::examine_open(fd_.get());
+    if (!status) return fail("examining the file written: " + status.error().message());
+    if (::close(fd_.release()) != 0) return fail(errno_text("closing the file written"));
+    return *status;
   }
 
   Result<void> move_to(const fs::path& target) {
@@ -168,19 +204,24 @@ bool is_temporary_file_name(std::string_view name) {
   return name.size() == kTemporaryHexDigits && std::ranges::all_of(name, is_lower_hex);
 }
 
-Result<AtomicFileWrite> AtomicFileWrite::begin(const fs::path& target) {
+Result<AtomicFileWrite> AtomicFileWrite::begin(const fs::path& target,
+                                               std::optional<platform::FileVersion> expected) {
   const auto destination = write_destination(target);
   if (!destination) return cannot_write(target, destination.error());
+  if (auto done = check_replaceable(*destination, expected); !done)
+    return cannot_write(target, done.error());
   auto temporary = start_replacing(*destination);
   if (!temporary) return cannot_write(target, temporary.error());
-  return AtomicFileWrite(target, *destination, std::move(*temporary));
+  return AtomicFileWrite(target, *destination, std::move(*temporary), expected);
 }
 
 AtomicFileWrite::AtomicFileWrite(fs::path target, fs::path destination,
-                                 std::unique_ptr<TemporaryFile> temporary)
+                                 std::unique_ptr<TemporaryFile> temporary,
+                                 std::optional<platform::FileVersion> expected)
     : target_(std::move(target)),
       destination_(std::move(destination)),
-      temporary_(std::move(temporary)) {}
+      temporary_(std::move(temporary)),
+      expected_(expected) {}
 
 AtomicFileWrite::AtomicFileWrite(AtomicFileWrite&&) noexcept = default;
 AtomicFileWrite& AtomicFileWrite::operator=(AtomicFileWrite&&) noexcept = default;
@@ -193,20 +234,41 @@ Result<void> AtomicFileWrite::append(std::string_view bytes) {
   return {};
 }
 
-Result<void> AtomicFileWrite::commit() {
+Result<platform::PathStatus> AtomicFileWrite::commit() {
   if (!temporary_) return cannot_write(target_, "the write is finished");
-  const auto temporary = std::move(temporary_);
-  auto done = temporary->sync_and_close();
-  if (done) done = temporary->move_to(destination_);
-  if (done) done = sync_folder(folder_of(destination_));
-  if (!done) return cannot_write(target_, done.error());
-  return {};
+  auto written = put_in_place(std::move(temporary_));
+  if (!written) return cannot_write(target_, written.error());
+  return written;
 }
 
-Result<void> write_file_atomically(const fs::path& target, std::string_view contents) {
-  auto write = AtomicFileWrite::begin(target);
+Result<platform::PathStatus> AtomicFileWrite::put_in_place(
+    std::unique_ptr<TemporaryFile> temporary) {
+  // A symbolic link put at the target since the write began leads elsewhere: the text goes
+  // beside the file it leads to now, so that the link stays.
+  const auto destination = write_destination(target_);
+  if (!destination) return fail(destination.error());
+  if (*destination != destination_) {
+    auto moved = start_replacing(*destination);
+    if (!moved) return fail(moved.error());
+    if (auto done = temporary->copy_to(**moved); !done) return fail(done.error());
+    temporary = std::move(*moved);
+    destination_ = *destination;
+  }
+  if (auto done = temporary->sync(); !done) return fail(done.error());
+  if (auto done = check_replaceable(destination_, expected_); !done) return fail(done.error());
+  if (auto done = temporary->move_to(destination_); !done) return fail(done.error());
+  const auto status = temporary->examine_and_close();
+  if (!status) return status;
+  if (auto done = sync_folder(folder_of(destination_)); !done) return fail(done.error());
+  return status;
+}
+
+Result<platform::PathStatus> write_file_atomically(const fs::path& target,
+                                                   std::string_view contents,
+                                                   std::optional<platform::FileVersion> expected) {
+  auto write = AtomicFileWrite::begin(target, expected);
   if (!write) return fail(write.error());
-  if (auto done = write->append(contents); !done) return done;
+  if (auto done = write->append(contents); !done) return fail(done.error());
   return write->commit();
 }
 

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "services/file_service.hpp"
+#include "services/file_status_json.hpp"
 #include "services/search_answer_json.hpp"
 #include "services/url_policy.hpp"
 #include "support/error_text.hpp"
@@ -22,10 +23,7 @@ static void to_json(nlohmann::json& out, const DirEntry& entry) {
 }
 
 static void to_json(nlohmann::json& out, const FileStatus& status) {
-  out = {{"mtime", status.mtime_ms ? nlohmann::json(*status.mtime_ms) : nlohmann::json(nullptr)},
-         {"size", status.size},
-         {"isFile", status.is_file},
-         {"isDirectory", status.is_directory}};
+  out = file_status_json(status);
 }
 
 }  // namespace files
@@ -78,6 +76,11 @@ auto followed_by_search(const PathScope& scope, SpaceSearch& search,
   };
 }
 
+// The version of its file that a write may replace: the optional argument `expected`.
+std::optional<platform::FileVersion> expected_version(const Arguments& args) {
+  return args.has("expected") ? file_version_from_json(args.value("expected")) : std::nullopt;
+}
+
 // Runs a handler so that no exception leaves the dispatcher.
 template <class Handler>
 Result<json> run_guarded(const Handler& handler, const json& args) {
@@ -106,13 +109,15 @@ Dispatcher::Dispatcher(const PathScope& scope, SettingsStore& store, Desktop& de
       {"write_text_file", followed_by_search(scope, search, &SpaceSearch::file_written,
                                              [&scope](const Arguments& args) {
                                                const auto path = args.path(scope, "path");
+                                               const auto expected = expected_version(args);
                                                return reply(files::write_text_file(
-                                                   path, args.string("contents")));
+                                                   path, args.string("contents"), expected));
                                              })},
       {"begin_write",
        [this, &scope](const Arguments& args) {
          const auto path = args.path(scope, "path");
-         return reply(piece_writes_.begin(args.string("id"), path));
+         const auto expected = expected_version(args);
+         return reply(piece_writes_.begin(args.string("id"), path, expected));
        }},
       {"write_piece",
        [this](const Arguments& args) {
@@ -122,10 +127,11 @@ Dispatcher::Dispatcher(const PathScope& scope, SettingsStore& store, Desktop& de
        }},
       {"commit_write",
        [this, &search](const Arguments& args) -> Result<json> {
-         const auto written = piece_writes_.commit(args.string("id"));
+         const auto id = args.string("id");
+         const auto written = piece_writes_.commit(id, args.count("pieces"));
          if (!written) return fail(written.error());
-         search.file_written(*written);
-         return json(nullptr);
+         search.file_written(written->path);
+         return json(files::status_of(written->status));
        }},
       {"abandon_write",
        [this](const Arguments& args) -> Result<json> {
@@ -193,8 +199,17 @@ Result<json> Dispatcher::call(std::string_view op, const json& args) const {
   const auto handler = handlers_.find(op);
   if (handler == handlers_.end()) return fail("unknown operation " + in_quotes(op));
   auto result = run_guarded(handler->second, args);
-  if (!result) return fail(std::string(op) + ": " + result.error());
+  if (!result) {
+    refused(op, args);
+    return fail(std::string(op) + ": " + result.error());
+  }
   return result;
+}
+
+void Dispatcher::refused(std::string_view op, const json& args) const {
+  if ((op != "write_piece" && op != "commit_write") || !args.is_object()) return;
+  const auto id = args.find("id");
+  if (id != args.end() && id->is_string()) piece_writes_.abandon(id->get_ref<const std::string&>());
 }
 
 }  // namespace vellumar

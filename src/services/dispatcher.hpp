@@ -10,9 +10,9 @@
 #include "services/arguments.hpp"
 #include "services/path_scope.hpp"
 #include "services/piece_writes.hpp"
-#include "services/result.hpp"
 #include "services/settings_store.hpp"
 #include "services/space_search.hpp"
+#include "support/result.hpp"
 
 namespace vellumar {
 
@@ -26,9 +26,15 @@ class Dispatcher {
   // The outcome of operation `op`; the error text begins with the operation's name.
   Result<nlohmann::json> call(std::string_view op, const nlohmann::json& args) const;
 
+  // Hears of a call that failed, here or before it reached the dispatcher (a text beside it that
+  // did not check out): a refused piece or commit ends its write, so that no later commit puts
+  // the file in place without a piece.
+  void refused(std::string_view op, const nlohmann::json& args) const;
+
  private:
   using Handler = std::function<Result<nlohmann::json>(const Arguments& args)>;
-  files::PieceWrites piece_writes_;
+  // Safe to use from several threads; `refused` ends writes through a const dispatcher.
+  mutable files::PieceWrites piece_writes_;
   std::map<std::string, Handler, std::less<>> handlers_;
 };
 

@@ -92,13 +92,18 @@ Result<std::vector<DirEntry>> read_directory(const fs::path& path) {
   return entries;
 }
 
+FileStatus status_of(const platform::PathStatus& status) {
+  return FileStatus{.mtime_ms = status.mtime_ms,
+                    .size = status.size,
+                    .is_file = status.is_file,
+                    .is_directory = status.is_directory,
+                    .version = status.version};
+}
+
 Result<FileStatus> stat(const fs::path& path) {
   const auto status = platform::examine(path);
   if (!status) return failure("examine", path, status.error());
-  return FileStatus{.mtime_ms = status->mtime_ms,
-                    .size = status->size,
-                    .is_file = status->is_file,
-                    .is_directory = status->is_directory};
+  return status_of(*status);
 }
 
 Result<std::string> read_text_file(const fs::path& path) {
@@ -111,10 +116,13 @@ Result<std::string> read_text_file(const fs::path& path) {
   return text;
 }
 
-Result<void> write_text_file(const fs::path& path, std::string_view contents) {
+Result<FileStatus> write_text_file(const fs::path& path, std::string_view contents,
+                                   std::optional<platform::FileVersion> expected) {
   if (!is_valid_utf8(contents))
     return fail("cannot write " + in_quotes(path.string()) + ": not UTF-8 text");
-  return write_file_atomically(path, contents);
+  const auto written = write_file_atomically(path, contents, expected);
+  if (!written) return fail(written.error());
+  return status_of(*written);
 }
 
 Result<void> create_file(const fs::path& path) {

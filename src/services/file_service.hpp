@@ -7,7 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "services/result.hpp"
+#include "platform/file_system.hpp"
+#include "support/result.hpp"
 
 namespace vellumar::files {
 
@@ -26,6 +27,7 @@ struct FileStatus {
   std::uint64_t size = 0;
   bool is_file = false;
   bool is_directory = false;
+  platform::FileVersion version;
 };
 
 Result<bool> exists(const std::filesystem::path& path);
@@ -35,8 +37,12 @@ Result<std::vector<DirEntry>> read_directory(const std::filesystem::path& path);
 Result<FileStatus> stat(const std::filesystem::path& path);
 // The whole file; fails when it is not valid UTF-8.
 Result<std::string> read_text_file(const std::filesystem::path& path);
-// Replaces the whole file atomically, creating it when missing.
-Result<void> write_text_file(const std::filesystem::path& path, std::string_view contents);
+// Replaces the whole file atomically, creating it when missing, and gives what it is now. With
+// an `expected` version, a file that no longer has it is left as it is (see AtomicFileWrite).
+Result<FileStatus> write_text_file(const std::filesystem::path& path, std::string_view contents,
+                                   std::optional<platform::FileVersion> expected = {});
+// What a file just written is, as `stat` tells it.
+FileStatus status_of(const platform::PathStatus& status);
 // Creates an empty file; fails when something is already there (nothing is truncated).
 Result<void> create_file(const std::filesystem::path& path);
 // Moves a file; fails when `to` already exists (nothing is replaced).

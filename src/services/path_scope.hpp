@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "services/result.hpp"
+#include "support/result.hpp"
 
 namespace vellumar {
 

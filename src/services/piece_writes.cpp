@@ -47,11 +47,12 @@ std::optional<std::string> reason_to_refuse(std::uint64_t index, std::string_vie
 PieceWrites::PieceWrites(std::uint64_t max_write_bytes) : max_write_bytes_(max_write_bytes) {}
 PieceWrites::~PieceWrites() = default;
 
-Result<void> PieceWrites::begin(std::string_view id, const fs::path& target) {
+Result<void> PieceWrites::begin(std::string_view id, const fs::path& target,
+                                std::optional<platform::FileVersion> expected) {
   if (id.empty() || id.size() > kMaxIdLength) {
     return fail("a write's id must be 1 to " + std::to_string(kMaxIdLength) + " bytes long");
   }
-  auto file = AtomicFileWrite::begin(target);
+  auto file = AtomicFileWrite::begin(target, expected);
   if (!file) return fail(file.error());
   auto write = std::make_shared<Write>();
   write->target = target;
@@ -102,7 +103,7 @@ Result<void> PieceWrites::append(std::string_view id, std::uint64_t index, std::
   return appended;
 }
 
-Result<fs::path> PieceWrites::commit(std::string_view id) {
+Result<CommittedWrite> PieceWrites::commit(std::string_view id, std::uint64_t pieces) {
   const auto write = find(id, true);
   if (!write) return fail(write.error());
   Write& open = **write;
@@ -110,8 +111,14 @@ Result<fs::path> PieceWrites::commit(std::string_view id) {
   if (!open.file) return refused(open.target, "the write has ended");
   auto file = std::move(*open.file);
   open.file.reset();
-  if (auto done = file.commit(); !done) return fail(done.error());
-  return open.target;
+  if (pieces == 0) return refused(open.target, "a write in pieces has at least one piece");
+  if (pieces != open.next_index) {
+    return refused(open.target, "the commit counts " + std::to_string(pieces) + " pieces, but " +
+                                    std::to_string(open.next_index) + " arrived");
+  }
+  auto done = file.commit();
+  if (!done) return fail(done.error());
+  return CommittedWrite{.path = open.target, .status = *done};
 }
 
 void PieceWrites::forget(const std::shared_ptr<Write>& write) {

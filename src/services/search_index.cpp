@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <set>
+#include <vector>
 
 #include "support/case_fold.hpp"
 #include "support/utf8.hpp"
@@ -11,7 +12,8 @@
 namespace vellumar {
 namespace {
 
-constexpr int kSchemaVersion = 1;
+// 2: the trigrams of the text after a NUL character are indexed too.
+constexpr int kSchemaVersion = 2;
 constexpr int kBusyTimeoutMs = 2000;
 // Longer queries are narrowed by their first trigrams; every candidate is checked anyway.
 constexpr std::size_t kMaxTrigrams = 32;
@@ -19,10 +21,12 @@ constexpr std::size_t kMaxTrigrams = 32;
 // Pages large enough to hold a space's row whole, so that reading its text takes no chain of
 // overflow pages.
 constexpr const char* kPageSize = "PRAGMA page_size=65536";
-// Enough cache for the name index and the newest full-text segments while spaces are added.
+// Enough cache for the name index and the newest full-text segments while spaces are added, and
+// for the pages that queries read again and again.
 constexpr const char* kCacheSize = "PRAGMA cache_size=-32768";
-// Queries read the folded text of every candidate; mapped, its pages are not copied.
-constexpr const char* kMemoryMap = "PRAGMA mmap_size=1073741824";
+// Pages are read with system calls, never through a memory map: a mapped page faults (SIGBUS)
+// once someone truncates the file, and the index is a cache that anyone may truncate or delete.
+constexpr const char* kNoMemoryMap = "PRAGMA mmap_size=0";
 
 constexpr const char* kSchema = R"sql(
 CREATE TABLE IF NOT EXISTS spaces(
@@ -37,14 +41,46 @@ CREATE VIRTUAL TABLE IF NOT EXISTS space_trigrams USING fts5(
   tokenize='trigram case_sensitive 1', detail=none);
 )sql";
 
-bool is_damage(int code) {
-  const int primary = code & 0xFF;
-  return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+// The companions SQLite keeps beside an index file.
+constexpr const char* kCompanionSuffixes[] = {"-wal", "-shm", "-journal"};
+
+IndexError::Kind kind_of(int code) {
+  switch (code & 0xFF) {
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+      return IndexError::Kind::damaged;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      return IndexError::Kind::busy;
+    default:
+      return IndexError::Kind::failed;
+  }
 }
 
 IndexError error_of(sqlite3* db, std::string_view doing) {
   const int code = sqlite3_extended_errcode(db);
-  return IndexError{std::string(doing) + ": " + sqlite3_errmsg(db), is_damage(code)};
+  return IndexError{std::string(doing) + ": " + sqlite3_errmsg(db), kind_of(code)};
+}
+
+// Refuses an index whose file or companions are something other than regular files: SQLite
+// would write through a symbolic link into whatever it names, and block for ever reading a pipe.
+IndexResult<void> check_regular_or_missing(const std::filesystem::path& file) {
+  std::vector<std::filesystem::path> paths = {file};
+  for (const char* suffix : kCompanionSuffixes) paths.emplace_back(file.string() + suffix);
+  for (const auto& path : paths) {
+    std::error_code error;
+    const auto type = std::filesystem::symlink_status(path, error).type();
+    if (type == std::filesystem::file_type::not_found) continue;
+    if (error) {
+      return std::unexpected(
+          IndexError{"cannot examine " + path.string() + ": " + error.message()});
+    }
+    if (type != std::filesystem::file_type::regular) {
+      return std::unexpected(
+          IndexError{"refused the search index: " + path.string() + " is not a regular file"});
+    }
+  }
+  return {};
 }
 
 // One prepared statement, finalised when it goes.
@@ -84,6 +120,15 @@ IndexResult<void> run_to_end(sqlite3* db, Statement& statement, std::string_view
   return {};
 }
 
+// The folded text as the trigram index takes it. Its tokenizer stops at the first NUL, so each NUL
+// becomes a space: the trigrams around it then find rows that the check of every candidate drops,
+// as queries leave out the trigrams that hold a NUL.
+std::string trigram_text(std::string_view folded) {
+  std::string text(folded);
+  std::ranges::replace(text, '\0', ' ');
+  return text;
+}
+
 // The text quoted as one FTS5 string, so that nothing in it is query syntax.
 std::string fts_string(std::string_view text) {
   std::string quoted = "\"";
@@ -116,18 +161,13 @@ std::string trigram_query(std::string_view folded) {
   return query;
 }
 
-// The layout version written into the file; 0 for a new file. Reading it is the first use of
-// the file, so any failure here means the file cannot serve as an index.
+// The layout version written into the file; 0 for a new file.
 IndexResult<std::int64_t> schema_version(sqlite3* db) {
   Statement version(db, "PRAGMA user_version");
   if (!version.ok() || version.step() != SQLITE_ROW) {
-    return std::unexpected(IndexError{error_of(db, "cannot read the search index").message, true});
+    return std::unexpected(error_of(db, "cannot read the search index"));
   }
   return version.integer(0);
-}
-
-bool is_blank(std::string_view text) {
-  return std::ranges::all_of(text, [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); });
 }
 
 struct Candidate {
@@ -150,24 +190,59 @@ void SearchIndex::Close::operator()(sqlite3* db) const {
 }
 
 IndexResult<SearchIndex> SearchIndex::open(const std::filesystem::path& file) {
+  auto index = connect(file);
+  if (!index) return index;
+  if (auto prepared = index->prepare_layout(); !prepared) return std::unexpected(prepared.error());
+  return index;
+}
+
+IndexResult<SearchIndex> SearchIndex::open_emptied(const std::filesystem::path& file) {
+  auto index = connect(file);
+  if (!index) return index;
+  if (auto emptied = index->empty(); !emptied) return std::unexpected(emptied.error());
+  if (auto prepared = index->prepare_layout(); !prepared) return std::unexpected(prepared.error());
+  return index;
+}
+
+IndexResult<SearchIndex> SearchIndex::connect(const std::filesystem::path& file) {
+  if (auto checked = check_regular_or_missing(file); !checked) {
+    return std::unexpected(checked.error());
+  }
   sqlite3* db = nullptr;
   const int opened = sqlite3_open_v2(
-      file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+      file.c_str(), &db,
+      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
+      nullptr);
   SearchIndex index(db);
   if (opened != SQLITE_OK) return std::unexpected(error_of(db, "cannot open the search index"));
   sqlite3_busy_timeout(db, kBusyTimeoutMs);
-  const auto found_version = schema_version(db);
+  return index;
+}
+
+IndexResult<void> SearchIndex::prepare_layout() {
+  const auto found_version = schema_version(db_.get());
   if (!found_version) return std::unexpected(found_version.error());
   if (*found_version != 0 && *found_version != kSchemaVersion) {
-    return std::unexpected(IndexError{"the search index has an unknown layout", true});
+    return std::unexpected(
+        IndexError{"the search index has another layout", IndexError::Kind::damaged});
   }
+  const std::string set_version = "PRAGMA user_version=" + std::to_string(kSchemaVersion);
   for (const char* sql : {kPageSize, "PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL",
-                          kMemoryMap, kSchema, "PRAGMA user_version=1"}) {
-    if (auto done = index.execute(sql); !done) {
-      return std::unexpected(IndexError{done.error().message, true});
-    }
+                          kCacheSize, kNoMemoryMap, kSchema, set_version.c_str()}) {
+    if (auto done = execute(sql); !done) return done;
   }
-  return index;
+  return {};
+}
+
+// SQLite's reset: the VACUUM takes the exclusive lock and writes an empty database in place of
+// whatever the file held, corrupt or not.
+IndexResult<void> SearchIndex::empty() {
+  sqlite3* db = db_.get();
+  sqlite3_db_config(db, SQLITE_DBCONFIG_RESET_DATABASE, 1, nullptr);
+  auto emptied = execute(kPageSize);
+  if (emptied) emptied = execute("VACUUM");
+  sqlite3_db_config(db, SQLITE_DBCONFIG_RESET_DATABASE, 0, nullptr);
+  return emptied;
 }
 
 IndexResult<void> SearchIndex::execute(const char* sql) {
@@ -198,7 +273,8 @@ IndexResult<void> SearchIndex::put(const IndexedSpace& space) {
   if (auto done = run_to_end(db_.get(), insert, "cannot index a space"); !done) return done;
   Statement index(db_.get(), "INSERT INTO space_trigrams(rowid, folded) VALUES(?, ?)");
   index.bind(1, sqlite3_last_insert_rowid(db_.get()));
-  index.bind(2, folded);
+  const std::string trigrams = trigram_text(folded);
+  index.bind(2, trigrams);
   return run_to_end(db_.get(), index, "cannot index a space");
 }
 
@@ -214,7 +290,8 @@ IndexResult<void> SearchIndex::remove(std::string_view name) {
                    "INSERT INTO space_trigrams(space_trigrams, rowid, folded) "
                    "VALUES('delete', ?, ?)");
   forget.bind(1, id);
-  forget.bind(2, find.text(1));
+  const std::string trigrams = trigram_text(find.text(1));
+  forget.bind(2, trigrams);
   if (auto done = run_to_end(db_.get(), forget, "cannot remove a space"); !done) return done;
   Statement erase(db_.get(), "DELETE FROM spaces WHERE id = ?");
   erase.bind(1, id);

@@ -16,11 +16,16 @@ struct sqlite3;
 
 namespace vellumar {
 
-// What the index failed at; `damaged` when the file is not a usable index (corrupt, not a
-// database, or held by someone else), which a rebuild from the space files repairs.
+// What the index failed at. `damaged`: the file is no usable index (corrupt, not a database,
+// an unknown layout), which emptying it and indexing the space files again repairs. `busy`:
+// another connection holds a lock on it for longer than a search waits.
 struct IndexError {
+  enum class Kind { failed, damaged, busy };
   std::string message;
-  bool damaged = false;
+  Kind kind = Kind::failed;
+
+  bool damaged() const { return kind == Kind::damaged; }
+  bool busy() const { return kind == Kind::busy; }
 };
 
 template <class T>
@@ -55,7 +60,13 @@ struct SearchHits {
 // One connection: use each instance from one thread at a time.
 class SearchIndex {
  public:
+  // Opens the index in `file`, creating it when missing. The file and its companions (-wal,
+  // -shm, -journal) must be regular files: a symbolic link or anything else there is refused,
+  // never followed.
   static IndexResult<SearchIndex> open(const std::filesystem::path& file);
+  // Opens the index in `file` emptied, whatever it held. It is emptied under SQLite's own
+  // exclusive lock, so it fails as busy, changing nothing, while another connection has it open.
+  static IndexResult<SearchIndex> open_emptied(const std::filesystem::path& file);
 
   IndexResult<void> begin();
   IndexResult<void> commit();
@@ -74,6 +85,9 @@ class SearchIndex {
   };
   explicit SearchIndex(sqlite3* db) : db_(db) {}
 
+  static IndexResult<SearchIndex> connect(const std::filesystem::path& file);
+  IndexResult<void> prepare_layout();
+  IndexResult<void> empty();
   IndexResult<void> execute(const char* sql);
 
   std::unique_ptr<sqlite3, Close> db_;

@@ -1,13 +1,13 @@
 #include "services/settings_store.hpp"
 
-#include <fstream>
-#include <iterator>
 #include <system_error>
 #include <utility>
 #include <vector>
 
 #include "services/atomic_file.hpp"
-#include "support/bounded_json.hpp"
+#include "services/settings_file.hpp"
+#include "services/settings_text.hpp"
+#include "support/error_text.hpp"
 #include "support/log.hpp"
 
 namespace vellumar {
@@ -22,8 +22,8 @@ struct SettingsStore::Store {
   std::optional<Clock::time_point> due;
   // Changes that no write has put on disk yet.
   bool unsaved = false;
-  // The file holds text that is not a store: it is copied aside before the first write over it.
-  bool needs_backup = false;
+  // What the file held when it could not be read, kept before the first write over it.
+  SettingsKeeping keeping = SettingsKeeping::None;
 };
 
 namespace {
@@ -37,42 +37,21 @@ std::string unknown_handle(int handle) {
   return "no settings store with handle " + std::to_string(handle);
 }
 
-// The values in `file`; nothing when the file is there but holds no readable JSON object.
-std::optional<json> read_store_file(const fs::path& file) {
-  std::error_code error;
-  if (!fs::exists(file, error)) return json::object();
-  std::ifstream in(file, std::ios::binary);
-  std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  auto parsed = parse_bounded_json(text);
-  if (in.bad() || !parsed || !parsed->is_object()) {
-    log::error("settings file " + file.string() + " is not a readable JSON object; starting empty");
-    return std::nullopt;
+// Sets `key` to `value` in `values` unless the settings file would then grow past
+// kMaxSettingsTextBytes.
+Result<void> put_within_limit(json& values, const std::string& key, json value) {
+  const auto found = values.find(key);
+  std::optional<json> previous;
+  if (found != values.end()) previous = std::move(*found);
+  values[key] = std::move(value);
+  if (settings_text(values).size() <= kMaxSettingsTextBytes) return {};
+  if (previous) {
+    values[key] = std::move(*previous);
+  } else {
+    values.erase(key);
   }
-  return std::move(*parsed);
-}
-
-// "<file>.bak" for the first copy, then "<file>.2.bak", "<file>.3.bak" and so on.
-fs::path backup_name(const fs::path& file, int copy) {
-  const std::string suffix = copy == 1 ? ".bak" : "." + std::to_string(copy) + ".bak";
-  return file.string() + suffix;
-}
-
-// Copies `file` to the first backup name not taken; an earlier backup is never replaced.
-Result<void> back_up(const fs::path& file) {
-  for (int copy = 1;; ++copy) {
-    std::error_code error;
-    const fs::path backup = backup_name(file, copy);
-    if (fs::copy_file(file, backup, fs::copy_options::none, error)) {
-      log::error("kept the unreadable settings file as " + backup.string());
-      return {};
-    }
-    // Gone since it was read: there is nothing left to keep.
-    if (error == std::errc::no_such_file_or_directory) return {};
-    if (error != std::errc::file_exists) {
-      return fail("could not keep a copy of the unreadable settings file " + file.string() + ": " +
-                  error.message());
-    }
-  }
+  return fail("cannot set " + in_quotes(key) + ": the settings would take more than " +
+              std::to_string(kMaxSettingsTextBytes) + " bytes");
 }
 
 Result<void> write_store_file(const fs::path& file, const std::string& text) {
@@ -121,9 +100,9 @@ Result<int> SettingsStore::load(std::string_view file_name) {
   const int handle = static_cast<int>(stores_.size()) + 1;
   auto store = std::make_unique<Store>();
   store->file_name = file_name;
-  auto values = read_store_file(directory_ / store->file_name);
-  store->needs_backup = !values;
-  store->values = std::move(values).value_or(json::object());
+  auto read = read_settings_file(directory_ / store->file_name);
+  store->keeping = read.keeping;
+  store->values = std::move(read.values);
   stores_.emplace(handle, std::move(store));
   return handle;
 }
@@ -138,11 +117,16 @@ Result<std::optional<json>> SettingsStore::get(int handle, std::string_view key)
 }
 
 Result<void> SettingsStore::set(int handle, const std::string& key, json value) {
+  if (const auto size = compact_json_size(value); size > kMaxSettingValueBytes) {
+    return fail("cannot set " + in_quotes(key) + ": its value takes " + std::to_string(size) +
+                " bytes, more than the " + std::to_string(kMaxSettingValueBytes) +
+                " a setting may take");
+  }
   {
     std::lock_guard lock(mutex_);
     Store* store = find_store(handle);
     if (store == nullptr) return fail(unknown_handle(handle));
-    store->values[key] = std::move(value);
+    if (auto fits = put_within_limit(store->values, key, std::move(value)); !fits) return fits;
     store->unsaved = true;
     store->due = Clock::now() + write_delay_;
   }
@@ -203,16 +187,16 @@ void SettingsStore::write_due_stores() {
 // Takes the snapshot under `lock` and writes it with the lock released. The caller holds
 // `write_mutex_`, so snapshots reach the disk in the order they were taken.
 Result<void> SettingsStore::write_store(Store& store, std::unique_lock<std::mutex>& lock) {
-  const std::string text = store.values.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+  const std::string text = settings_text(store.values);
   const fs::path file = directory_ / store.file_name;
-  const bool needs_backup = std::exchange(store.needs_backup, false);
+  const SettingsKeeping keeping = std::exchange(store.keeping, SettingsKeeping::None);
   store.due.reset();
   store.unsaved = false;
   lock.unlock();
-  const auto backed_up = needs_backup ? back_up(file) : Result<void>();
-  const auto written = backed_up ? write_store_file(file, text) : backed_up;
+  const auto prepared = prepare_settings_file(file, keeping);
+  const auto written = prepared ? write_store_file(file, text) : prepared;
   lock.lock();
-  if (!backed_up) store.needs_backup = true;
+  if (!prepared) store.keeping = keeping;
   if (!written) store.unsaved = true;
   return written;
 }

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -12,9 +13,13 @@
 #include <string_view>
 #include <thread>
 
-#include "services/result.hpp"
+#include "support/result.hpp"
 
 namespace vellumar {
+
+// The most one setting's value may take as compact JSON; the whole file's limit is
+// kMaxSettingsTextBytes. Both are thousands of times what the pages store.
+inline constexpr std::size_t kMaxSettingValueBytes = 1024 * 1024;
 
 // Key-value stores kept as JSON objects (two-space indent) in files of one folder.
 // Each store writes its file by itself `write_delay` after the last change, and on `save`.
@@ -29,11 +34,13 @@ class SettingsStore {
   SettingsStore& operator=(const SettingsStore&) = delete;
 
   // A handle to the store in `file_name` (a plain file name); loading the same name again gives
-  // the same handle. A missing or unreadable file gives an empty store; an unreadable one is
-  // copied to "<file_name>.bak" (or the first free "<file_name>.<n>.bak") before the first write
-  // over it.
+  // the same handle. A missing or unreadable file gives an empty store, and is never waited on
+  // (see read_settings_file); an unreadable one is kept as "<file_name>.bak" (or the first free
+  // "<file_name>.<n>.bak") before the first write over it.
   Result<int> load(std::string_view file_name);
   Result<std::optional<nlohmann::json>> get(int handle, std::string_view key) const;
+  // Refuses a value larger than kMaxSettingValueBytes, or one that would make the file larger
+  // than kMaxSettingsTextBytes.
   Result<void> set(int handle, const std::string& key, nlohmann::json value);
   // Writes the file now, creating the folder when missing.
   Result<void> save(int handle);

@@ -1,82 +1,26 @@
 #include "services/space_search.hpp"
 
-#include <sys/stat.h>
-
-#include <fstream>
-#include <iterator>
 #include <unordered_map>
 #include <vector>
 
-#include "services/space_text.hpp"
+#include "services/space_files.hpp"
+#include "services/space_scan.hpp"
 #include "support/log.hpp"
-#include "support/utf8.hpp"
 
 namespace vellumar {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kSpaceSuffix = ".json";
 constexpr std::size_t kSpacesPerTransaction = 500;
 
-Result<FileStamp> stamp_of(const fs::path& file) {
-  struct stat status {};
-  if (::stat(file.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
-    return fail("cannot examine " + file.string());
-  }
-  return FileStamp{static_cast<std::uint64_t>(status.st_size),
-                   status.st_mtim.tv_sec * 1'000'000'000LL + status.st_mtim.tv_nsec};
-}
-
-// The stamp is taken before the text is read, so a file that changes in between is stamped
-// older than its text and is read again at the next reconcile.
-Result<IndexedSpace> read_space(const fs::path& file, std::string name) {
-  auto stamp = stamp_of(file);
-  if (!stamp) return std::unexpected(stamp.error());
-  std::ifstream in(file, std::ios::binary);
-  std::string contents{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (!in && !in.eof()) return fail("cannot read " + file.string());
-  return IndexedSpace{std::move(name), *stamp, space_text(contents)};
-}
-
-// A name that is not UTF-8 cannot reach the pages, so it is no space to search.
-bool is_space_file_name(std::string_view file_name) {
-  return file_name.ends_with(kSpaceSuffix) && is_valid_utf8(file_name);
-}
-
-std::string name_of_space_file(std::string_view file_name) {
-  return std::string(file_name.substr(0, file_name.size() - kSpaceSuffix.size()));
-}
-
-// The spaces in the folder with their stamps; none when the folder is missing.
-Result<std::unordered_map<std::string, FileStamp>> list_spaces(const fs::path& folder) {
-  std::unordered_map<std::string, FileStamp> spaces;
-  std::error_code error;
-  fs::directory_iterator entries(folder, error);
-  if (error == std::errc::no_such_file_or_directory) return spaces;
-  if (error) return fail("cannot list " + folder.string() + ": " + error.message());
-  for (const auto& entry : entries) {
-    const std::string file_name = entry.path().filename().string();
-    if (!is_space_file_name(file_name)) continue;
-    if (auto stamp = stamp_of(entry.path())) spaces.emplace(name_of_space_file(file_name), *stamp);
-  }
-  return spaces;
-}
-
-void remove_index_files(const fs::path& index_file) {
-  for (const char* suffix : {"", "-wal", "-shm"}) {
-    std::error_code ignored_when_missing;
-    fs::remove(index_file.string() + suffix, ignored_when_missing);
-  }
-}
-
-// Opens the index file, or a new one in place of a file that is not a usable index.
-IndexResult<SearchIndex> open_or_recreate(const fs::path& file) {
+// Opens the index file; one that is damaged is emptied to be indexed anew, unless another
+// program has it open.
+IndexResult<SearchIndex> open_repairing(const fs::path& file) {
   auto index = SearchIndex::open(file);
-  if (index || !index.error().damaged) return index;
+  if (index || !index.error().damaged()) return index;
   log::error(index.error().message + "; rebuilding the search index");
-  remove_index_files(file);
-  return SearchIndex::open(file);
+  return SearchIndex::open_emptied(file);
 }
 
 }  // namespace
@@ -87,7 +31,6 @@ SpaceSearch::SpaceSearch(fs::path spaces_folder, fs::path index_file)
 SpaceSearch::~SpaceSearch() = default;
 
 void SpaceSearch::start() {
-  worker_.post([this] { open_index(); });
   reconcile();
 }
 
@@ -95,6 +38,8 @@ void SpaceSearch::reconcile() {
   if (reconcile_queued_.exchange(true)) return;
   worker_.post([this] {
     reconcile_queued_ = false;
+    // An index that could not be opened, busy or refused, is tried again each time.
+    if (!writer_) open_index(Opening::repairing);
     reconcile_now();
   });
 }
@@ -137,21 +82,33 @@ void SpaceSearch::file_renamed(const fs::path& from, const fs::path& to) {
 Result<SearchAnswer> SpaceSearch::search(std::string_view query, std::size_t limit) {
   SearchAnswer answer;
   if (indexing_ || !opened_) answer.indexing = IndexProgress{indexed_, to_index_};
-  std::lock_guard lock(reader_mutex_);
+  std::unique_lock lock(reader_mutex_);
   if (!reader_) {
-    if (opened_) return fail("the search index is not available");
-    return answer;
+    if (!opened_) return answer;
+    lock.unlock();
+    return answered_without_index(std::move(answer), query, limit);
   }
   auto hits = reader_->search(query, limit);
+  lock.unlock();
   if (hits) {
     answer.hits = std::move(*hits);
-  } else if (hits.error().damaged) {
+  } else if (hits.error().damaged()) {
     log::error(hits.error().message + "; rebuilding the search index");
     request_rebuild();
     answer.indexing = IndexProgress{};
   } else {
-    return fail(hits.error().message);
+    log::error(hits.error().message + "; searching without the index");
+    return answered_without_index(std::move(answer), query, limit);
   }
+  return answer;
+}
+
+Result<SearchAnswer> SpaceSearch::answered_without_index(SearchAnswer answer,
+                                                         std::string_view query,
+                                                         std::size_t limit) const {
+  auto hits = scan_spaces(spaces_folder_, query, limit);
+  if (!hits) return fail(hits.error());
+  answer.hits = std::move(*hits);
   return answer;
 }
 
@@ -159,12 +116,13 @@ void SpaceSearch::wait_idle() {
   worker_.wait_idle();
 }
 
-void SpaceSearch::open_index() {
+void SpaceSearch::open_index(Opening opening) {
   std::error_code error;
   fs::create_directories(index_file_.parent_path(), error);
   if (error)
     log::error("cannot create " + index_file_.parent_path().string() + ": " + error.message());
-  auto writer = open_or_recreate(index_file_);
+  auto writer = opening == Opening::emptied ? SearchIndex::open_emptied(index_file_)
+                                            : open_repairing(index_file_);
   auto reader = writer ? SearchIndex::open(index_file_) : std::unexpected(writer.error());
   if (reader) {
     writer_ = std::move(*writer);
@@ -191,27 +149,30 @@ void SpaceSearch::rebuild() {
     std::lock_guard lock(reader_mutex_);
     reader_.reset();
     writer_.reset();
-    remove_index_files(index_file_);
   }
-  open_index();
+  open_index(Opening::emptied);
   reconcile_now();
 }
 
 void SpaceSearch::check(const IndexResult<void>& outcome) {
   if (outcome) return;
   log::error(outcome.error().message);
-  if (outcome.error().damaged) request_rebuild();
+  if (outcome.error().damaged()) request_rebuild();
 }
 
 void SpaceSearch::index_space(const std::string& name) {
   if (!writer_) return;
-  auto space = read_space(spaces_folder_ / (name + std::string(kSpaceSuffix)), name);
-  if (!space) {
-    log::error("search index: skipping the space '" + name + "': " + space.error());
+  auto read = read_space_text(spaces_folder_ / (name + std::string(kSpaceSuffix)));
+  if (!read) {
+    log::error("search index: skipping the space '" + name + "': " + read.error());
     check(writer_->remove(name));
     return;
   }
-  check(writer_->put(*space));
+  if (read->text.nested_too_deep) {
+    log::error("search index: the space '" + name +
+               "' nests too deeply to be read as a document; indexed as plain text");
+  }
+  check(writer_->put({.name = name, .stamp = read->stamp, .text = std::move(read->text.text)}));
 }
 
 void SpaceSearch::reconcile_now() {

@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "services/result.hpp"
 #include "services/search_index.hpp"
 #include "services/serial_worker.hpp"
+#include "support/result.hpp"
 
 namespace vellumar {
 
@@ -27,7 +27,8 @@ struct SearchAnswer {
 
 // The search across the text of every space: a cache of the spaces' text (a SearchIndex file
 // that can be deleted at any time) kept up to date on a worker thread, so that neither the
-// window nor a save ever waits for it. It never changes a space file.
+// window nor a save ever waits for it. It never changes a space file. While the index cannot be
+// used (another program holds it locked, or it is refused), searches read the space files.
 class SpaceSearch {
  public:
   SpaceSearch(std::filesystem::path spaces_folder, std::filesystem::path index_file);
@@ -38,7 +39,7 @@ class SpaceSearch {
   // Opens the index (rebuilding one that is damaged) and brings it up to date.
   void start();
   // Compares the index with the spaces folder by name, size and modification time, and
-  // indexes what changed behind its back.
+  // indexes what changed behind its back; opens the index first if it could not be opened.
   void reconcile();
 
   // What the file operations did; paths outside the spaces folder are not spaces.
@@ -52,8 +53,13 @@ class SpaceSearch {
   void wait_idle();
 
  private:
+  // How to treat what the index file holds: kept, unless it is damaged; or emptied.
+  enum class Opening { repairing, emptied };
+
   std::optional<std::string> space_name(const std::filesystem::path& file) const;
-  void open_index();
+  Result<SearchAnswer> answered_without_index(SearchAnswer answer, std::string_view query,
+                                              std::size_t limit) const;
+  void open_index(Opening opening);
   void rebuild();
   void request_rebuild();
   void reconcile_now();

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/bounded_json.hpp"
 #include "support/case_fold.hpp"
 
 namespace vellumar {
@@ -41,13 +42,16 @@ bool is_document(const json& value) {
 
 }  // namespace
 
-std::string space_text(std::string_view file_contents) {
-  const json document = json::parse(file_contents, nullptr, false);
-  if (!is_document(document)) return to_valid_utf8(file_contents);
+SpaceText space_text(std::string_view file_contents) {
+  // Parsing within the depth limit bounds the recursion of the walk below.
+  const auto document = parse_json_within_depth(file_contents);
+  if (!document || !is_document(*document)) {
+    return {to_valid_utf8(file_contents), !document && document.error().too_deep};
+  }
   std::string text;
-  append_node_text(document, text);
+  append_node_text(*document, text);
   if (!text.empty() && text.back() == '\n') text.pop_back();
-  return text;
+  return {std::move(text), false};
 }
 
 }  // namespace vellumar

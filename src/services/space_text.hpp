@@ -5,9 +5,16 @@
 
 namespace vellumar {
 
+struct SpaceText {
+  std::string text;
+  // The file is JSON nested too deeply to walk, so its text is the file as it is.
+  bool nested_too_deep = false;
+};
+
 // The searchable text of a space file. Document JSON gives the text of every node, with a line
-// break between blocks and at each hard break, and nothing of the attributes; any other content
-// is taken as it is. The result is always valid UTF-8.
-std::string space_text(std::string_view file_contents);
+// break between blocks and at each hard break, and nothing of the attributes; any other content,
+// and JSON nested deeper than kMaxJsonDepth, is taken as it is. The text is always valid UTF-8
+// and at most three times the size of the file.
+SpaceText space_text(std::string_view file_contents);
 
 }  // namespace vellumar

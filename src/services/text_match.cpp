@@ -22,6 +22,10 @@ std::string on_one_line(std::string_view text) {
 
 }  // namespace
 
+bool is_blank(std::string_view query) {
+  return std::ranges::all_of(query, [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); });
+}
+
 std::size_t count_matches(std::string_view haystack, std::string_view needle) {
   if (needle.empty()) return 0;
   std::size_t count = 0;

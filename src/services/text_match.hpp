@@ -6,6 +6,9 @@
 
 namespace vellumar {
 
+// Whether `query` holds nothing but white space, and so finds nothing.
+bool is_blank(std::string_view query);
+
 // The occurrences of `needle` in `haystack`, overlapping ones included ("aa" is found three
 // times in "aaaa"), as the in-space search counts them. Both are case-folded already.
 std::size_t count_matches(std::string_view haystack, std::string_view needle);

@@ -2,13 +2,39 @@ import assert from "node:assert/strict";
 import { mkdir, readFile } from "node:fs/promises";
 import path from "node:path";
 import { test } from "node:test";
+import { generateDocument } from "../../bench/support/generate-document.mjs";
+import { p, storedForm, text } from "../../web/testing/document-json.js";
 import {
   createSandbox,
   eventually,
   launch,
+  placeSpaces,
   runningPrograms,
   waitForPath,
 } from "./support/app.js";
+import {
+  blockTexts,
+  openSpace,
+  pause,
+  readSpace,
+  type,
+} from "./support/space-page.js";
+
+// Saving a space this large takes a few seconds, so a second request to close comes while the
+// first one still waits for the save.
+const LARGE_SPACE_BYTES = 5 * 1024 * 1024;
+const LARGE_SPACE_OPEN_MS = 60000;
+// How long a page may stay silent before a second request to close takes it for stuck.
+const STUCK_PAGE_SILENCE_MS = 5000;
+
+/** The program's process in `sandbox`, and whether it has ended by now. */
+async function theProgram(sandbox) {
+  const [pid] = await runningPrograms(sandbox);
+  return {
+    pid,
+    ended: async () => !(await runningPrograms(sandbox)).includes(pid),
+  };
+}
 
 /**
  * Runs `steps(app, sandbox)` in the program started on the spaces list, and
@@ -67,16 +93,55 @@ test("closing waits for page work that takes a while", () =>
     );
   }));
 
-test("asking again to close while the page is stuck closes at once", () =>
+test("asking again to close a page that has been stuck for several seconds closes at once", () =>
   withProgram(async (app, sandbox) => {
     await app.driver.executeScript(
-      "window.vellumarBeforeClose = () => new Promise(() => {});",
+      "window.stuckWork = new Promise(() => {}); window.vellumarBeforeClose = () => window.stuckWork;",
     );
-    const [program] = await runningPrograms(sandbox);
-    process.kill(program, "SIGTERM");
-    await app.driver.executeScript("return 1");
-    process.kill(program, "SIGTERM");
-    await eventually(async () =>
-      assert.deepEqual(await runningPrograms(sandbox), []),
+    const program = await theProgram(sandbox);
+    process.kill(program.pid, "SIGTERM");
+    await pause(STUCK_PAGE_SILENCE_MS + 500);
+    assert.equal(await program.ended(), false);
+    process.kill(program.pid, "SIGTERM");
+    await eventually(
+      async () => assert.equal(await program.ended(), true),
+      2000,
     );
   }));
+
+test("asking again to close while a large space is being saved keeps the last keys", async () => {
+  const sandbox = await createSandbox();
+  const content = [
+    ...generateDocument(LARGE_SPACE_BYTES).content,
+    storedForm(p(text("The last line"))),
+  ];
+  await placeSpaces(sandbox, {
+    Large: JSON.stringify({ type: "doc", content }),
+  });
+  const app = await launch(sandbox);
+  try {
+    await app.driver
+      .manage()
+      .setTimeouts({ pageLoad: LARGE_SPACE_OPEN_MS, script: 60000 });
+    await waitForPath(app.driver, "/spaces", 10000);
+    await openSpace(app.driver, "Large", LARGE_SPACE_OPEN_MS);
+    await type(app.driver, " and the last keys");
+
+    // A double click on the close button, or two requests from the session ending.
+    const program = await theProgram(sandbox);
+    process.kill(program.pid, "SIGTERM");
+    await pause(150);
+    process.kill(program.pid, "SIGTERM");
+    await eventually(
+      async () => assert.equal(await program.ended(), true),
+      60000,
+    );
+
+    const saved = blockTexts(await readSpace(sandbox, "Large"));
+    assert.equal(saved.length, content.length);
+    assert.equal(saved.at(-1), "The last line and the last keys");
+  } finally {
+    await app.quit();
+    await sandbox.remove();
+  }
+});

@@ -83,7 +83,7 @@ test("the window carries the application id as its class and shows the applicati
   }
 });
 
-test("the window cannot be made smaller than its minimum size, which it tells the window manager", async () => {
+test("the window has no minimum size: it tells the window manager none and shrinks to 320 by 240", async () => {
   const sandbox = await createSandbox();
   const app = await launch(sandbox);
   try {
@@ -97,14 +97,14 @@ test("the window cannot be made smaller than its minimum size, which it tells th
       ]);
       return stdout;
     });
-    assert.match(hints, /program specified minimum size: 560 by 400/);
+    assert.doesNotMatch(hints, /minimum size: (?!0 by 0\n)/);
 
-    await driver.manage().window().setRect({ width: 300, height: 200 });
+    await driver.manage().window().setRect({ width: 320, height: 240 });
     const { width, height } = await driver.manage().window().getRect();
-    assert.deepEqual({ width, height }, { width: 560, height: 400 });
+    assert.deepEqual({ width, height }, { width: 320, height: 240 });
     assert.deepEqual(
       await driver.executeScript("return [innerWidth, innerHeight]"),
-      [560, 400],
+      [320, 240],
     );
   } finally {
     await app.quit();

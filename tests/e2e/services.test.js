@@ -1,5 +1,6 @@
 import assert from "node:assert/strict";
-import { mkdir, readFile, writeFile } from "node:fs/promises";
+import { execFileSync } from "node:child_process";
+import { mkdir, readFile, symlink, writeFile } from "node:fs/promises";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { By } from "selenium-webdriver";
@@ -8,8 +9,11 @@ import {
   installFakeBrowser,
   invokeHost,
   launch,
+  placeSpaces,
+  runningPrograms,
   waitForPath,
 } from "./support/app.js";
+import { documentOf, openSpace } from "./support/space-page.js";
 
 // A drawing setting of the user's, which the host changes for itself while it starts.
 const userEglVendors = "/usr/share/glvnd/egl_vendor.d/50_mesa.json";
@@ -33,12 +37,15 @@ describe("host services seen from the page", () => {
 
   test("files under the documents folder can be written and read back", async () => {
     const file = "Vellumar/Spaces/Grüße 🎉.json";
+    const written = await invokeHost(app.driver, "write_text_file", {
+      path: file,
+      contents: '{"a":1}',
+    });
+    assert.equal(written.value.size, 7);
     assert.deepEqual(
-      await invokeHost(app.driver, "write_text_file", {
-        path: file,
-        contents: '{"a":1}',
-      }),
-      { value: null },
+      await invokeHost(app.driver, "stat", { path: file }),
+      written,
+      "a write answers with what a look at the file gives",
     );
     assert.equal(
       await readFile(path.join(sandbox.documents, file), "utf8"),
@@ -219,3 +226,37 @@ async function clickInjectedLink(driver, { href, target }) {
   );
   return { defaultPrevented, href };
 }
+
+describe("a settings file that is not a file to read", () => {
+  const settingsKinds = [
+    ["a FIFO", (file) => execFileSync("mkfifo", [file])],
+    ["a link to /dev/zero", (file) => symlink("/dev/zero", file)],
+  ];
+  for (const [kind, make] of settingsKinds) {
+    test(`leaves the spaces usable when it is ${kind}, in this start and the next`, async () => {
+      const sandbox = await createSandbox();
+      const folder = path.join(sandbox.data, "org.vellumar.Vellumar");
+      await mkdir(folder, { recursive: true });
+      await make(path.join(folder, "settings.json"));
+      await placeSpaces(sandbox, { Notes: documentOf("notes") });
+      try {
+        for (const start of ["first", "next"]) {
+          const app = await launch(sandbox);
+          try {
+            await waitForPath(app.driver, "/spaces", 10000);
+            await openSpace(app.driver, "Notes", 10000);
+          } finally {
+            await app.quit();
+          }
+          assert.deepEqual(
+            await runningPrograms(sandbox),
+            [],
+            `${start} start`,
+          );
+        }
+      } finally {
+        await sandbox.remove();
+      }
+    });
+  }
+});

@@ -23,6 +23,7 @@ import {
   type,
   waitForEditorFocus,
 } from "./support/space-page.js";
+import { seedDocumentText } from "../../web/routes/seed-document.js";
 
 /** Clicks a paragraph of the editor after bringing it to the middle of the window. */
 async function clickParagraph(driver, text) {
@@ -128,6 +129,7 @@ describe("the space page", () => {
       Taken: documentOf("taken"),
       Doomed: documentOf("doomed"),
       Exported: documentOf("plain words"),
+      Welcome: seedDocumentText(),
     });
     app = await launch(sandbox);
     await waitForPath(app.driver, "/spaces");
@@ -371,6 +373,31 @@ describe("the space page", () => {
     const errors = await loggedErrors(app.driver);
     assert.equal(errors.length, 1);
     assert.match(errors[0], /^Error exporting markdown file: /);
+  });
+
+  test("export of the welcome space writes its task items with the blank each begins with", async () => {
+    await openSpace(app.driver, "Welcome");
+    await openMenu(app.driver);
+    await clickMenuButton(app.driver, "Export Markdown File");
+    const exported = path.join(
+      sandbox.documents,
+      "Vellumar",
+      "Exports",
+      "Welcome.md",
+    );
+    const taskLines = await eventually(async () => {
+      const lines = (await readFile(exported, "utf8")).split("\n");
+      const tasks = lines.filter((line) => /^- \[[ x]\]/.test(line));
+      assert.equal(tasks.length, 4);
+      return tasks;
+    });
+    assert.deepEqual(taskLines, [
+      "- [x]  Write Markdown",
+      "- [x]  Check off tasks",
+      "- [ ]  Add more later",
+      "- [ ]  Share your ideas",
+    ]);
+    await acceptAlert(app.driver, "Error exporting markdown file");
   });
 });
 

@@ -1,17 +1,25 @@
 import assert from "node:assert/strict";
-import { rm, writeFile } from "node:fs/promises";
+import { rm, truncate, writeFile } from "node:fs/promises";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { Key } from "selenium-webdriver";
 import {
   createSandbox,
   eventually,
+  invokeHost,
   launch,
   origin,
   placeSpaceFiles,
   pressChord,
+  runningPrograms,
   waitForPath,
 } from "./support/app.js";
+import {
+  blockTexts,
+  openSpace,
+  readSpace,
+  type,
+} from "./support/space-page.js";
 
 const OVERLAY_INPUT = 'input[placeholder="Search the text of all spaces ..."]';
 const PANEL_FIELD = 'input[placeholder="Search ..."]';
@@ -82,6 +90,31 @@ async function waitUntilClosed(driver) {
   );
 }
 
+/** Loads `pagePath` and opens the search overlay on it. */
+async function openOn(driver, pagePath) {
+  await driver.get(`${origin}${pagePath}`);
+  await driver.wait(async () =>
+    driver.executeScript("return document.readyState === 'complete'"),
+  );
+  // The shortcut is pressed again until the page has started and opens the overlay; a press
+  // while it is open changes nothing.
+  await eventually(async () => {
+    await pressChord(driver, Key.CONTROL, Key.SHIFT, "G");
+    const overlay = await driver.wait(() => readOverlay(driver), 500);
+    assert.ok(overlay.focused, "the overlay has the focus in its input");
+  }, 10000);
+}
+
+/** Types `query` into the open overlay and waits until its answer is shown. */
+async function search(driver, query, isAnswer) {
+  await driver.actions().sendKeys(query).perform();
+  return eventually(async () => {
+    const overlay = await readOverlay(driver);
+    assert.ok(isAnswer(overlay), JSON.stringify(overlay));
+    return overlay;
+  }, 10000);
+}
+
 describe("searching the text of every space", () => {
   let sandbox;
   let app;
@@ -100,34 +133,14 @@ describe("searching the text of every space", () => {
     await sandbox.remove();
   });
 
-  async function openOn(pagePath) {
-    await app.driver.get(`${origin}${pagePath}`);
-    await app.driver.wait(async () =>
-      app.driver.executeScript("return document.readyState === 'complete'"),
-    );
-    // The shortcut is pressed again until the page has started and opens the overlay; a press
-    // while it is open changes nothing.
-    await eventually(async () => {
-      await pressChord(app.driver, Key.CONTROL, Key.SHIFT, "G");
-      const overlay = await app.driver.wait(() => readOverlay(app.driver), 500);
-      assert.ok(overlay.focused, "the overlay has the focus in its input");
-    }, 10000);
-  }
-
-  /** Types `query` into the open overlay and waits until its answer is shown. */
-  async function search(query, isAnswer) {
-    await app.driver.actions().sendKeys(query).perform();
-    return eventually(async () => {
-      const overlay = await readOverlay(app.driver);
-      assert.ok(isAnswer(overlay), JSON.stringify(overlay));
-      return overlay;
-    }, 10000);
-  }
-
   test("a word in two of three spaces lists both, most matches first, with snippets", async () => {
-    await openOn("/spaces");
+    await openOn(app.driver, "/spaces");
     assert.deepEqual((await readOverlay(app.driver)).rows, []);
-    const overlay = await search("otter", (shown) => shown.rows.length === 2);
+    const overlay = await search(
+      app.driver,
+      "otter",
+      (shown) => shown.rows.length === 2,
+    );
     const [rivers, animals] = overlay.rows;
     assert.deepEqual(rivers, {
       name: "Rivers",
@@ -145,7 +158,7 @@ describe("searching the text of every space", () => {
     );
     assert.equal(overlay.selected, 0);
 
-    await search(" xyz", (shown) =>
+    await search(app.driver, " xyz", (shown) =>
       shown.notes.includes("No space contains this text"),
     );
     await pressEscape(app.driver);
@@ -153,8 +166,8 @@ describe("searching the text of every space", () => {
   });
 
   test("Enter opens the space with the in-space search on the query and the match centred", async () => {
-    await openOn("/spaces");
-    await search("sea otter", (shown) => shown.rows.length === 1);
+    await openOn(app.driver, "/spaces");
+    await search(app.driver, "sea otter", (shown) => shown.rows.length === 1);
     await app.driver.actions().sendKeys(Key.ENTER).perform();
     await waitForPath(app.driver, "/spaces/open?path=Animals");
     await waitUntilClosed(app.driver);
@@ -171,8 +184,8 @@ describe("searching the text of every space", () => {
   });
 
   test("a click on a row opens that space at its match", async () => {
-    await openOn("/spaces");
-    await search("otter", (shown) => shown.rows.length === 2);
+    await openOn(app.driver, "/spaces");
+    await search(app.driver, "otter", (shown) => shown.rows.length === 2);
     const rows = await app.driver.findElements({ css: ".space-search .item" });
     await rows[0].click();
     await waitForPath(app.driver, "/spaces/open?path=Rivers");
@@ -191,8 +204,8 @@ describe("searching the text of every space", () => {
       documentOf("Bread, butter and an otter-shaped cake"),
     );
     await rm(path.join(sandbox.spaces, "Rivers.json"));
-    await openOn("/spaces");
-    const overlay = await search("otter", (shown) =>
+    await openOn(app.driver, "/spaces");
+    const overlay = await search(app.driver, "otter", (shown) =>
       shown.rows.some((row) => row.name === "Recipes"),
     );
     assert.deepEqual(
@@ -219,5 +232,99 @@ describe("searching the text of every space", () => {
 
     await pressEscape(app.driver);
     await waitForPath(app.driver, "/spaces");
+  });
+});
+
+describe("a space nested too deeply to read as a document", () => {
+  const LEVELS = 100000;
+  const deep =
+    '{"type":"doc","content":[' +
+    '{"type":"paragraph","content":['.repeat(LEVELS) +
+    '{"type":"text","text":"abyssal trench"}' +
+    "]}".repeat(LEVELS) +
+    "]}";
+  let sandbox;
+  let app;
+  before(async () => {
+    sandbox = await createSandbox();
+    await placeSpaceFiles(sandbox, [
+      { file: "Deep.json", contents: deep },
+      { file: "Shallow.json", contents: documentOf("the abyssal plain") },
+    ]);
+    app = await launch(sandbox);
+    await waitForPath(app.driver, "/spaces");
+  });
+  after(async () => {
+    await app.quit();
+    await sandbox.remove();
+  });
+
+  test("the program stays up and the search finds it by its text", async () => {
+    await openOn(app.driver, "/spaces");
+    const overlay = await search(
+      app.driver,
+      "abyssal",
+      (shown) => shown.rows.length === 2,
+    );
+    assert.deepEqual(overlay.rows.map((row) => row.name).sort(), [
+      "Deep",
+      "Shallow",
+    ]);
+    assert.equal((await runningPrograms(sandbox)).length, 1);
+  });
+});
+
+describe("a search index truncated while the program runs", () => {
+  const SPACE_COUNT = 300;
+  let sandbox;
+  const indexFile = () =>
+    path.join(sandbox.cache, "org.vellumar.Vellumar", "search-index.sqlite");
+
+  /** Searches through the host until the index is up to date, and returns the answer. */
+  const settledSearch = (driver, query) =>
+    eventually(async () => {
+      const { value, error } = await invokeHost(driver, "search_spaces", {
+        query,
+      });
+      assert.equal(error, undefined);
+      assert.equal(value.indexing, null);
+      return value;
+    }, 20000);
+
+  before(async () => {
+    sandbox = await createSandbox();
+    await placeSpaceFiles(
+      sandbox,
+      Array.from({ length: SPACE_COUNT }, (_, i) => ({
+        file: `Space ${i}.json`,
+        contents: documentOf(`common words of space ${i} `.repeat(40)),
+      })),
+    );
+    // A first run builds the index; closing writes all of it into its file.
+    const first = await launch(sandbox);
+    await waitForPath(first.driver, "/spaces", 20000);
+    await settledSearch(first.driver, "common");
+    await first.quit();
+  });
+  after(() => sandbox.remove());
+
+  test("neither ends the program nor loses the text typed before", async () => {
+    const app = await launch(sandbox);
+    try {
+      await waitForPath(app.driver, "/spaces", 20000);
+      const before = await settledSearch(app.driver, "common");
+      assert.equal(before.matchingSpaces, SPACE_COUNT);
+      await openSpace(app.driver, "Space 7");
+      await type(app.driver, "typed first ");
+      await truncate(indexFile(), 0);
+      await invokeHost(app.driver, "search_spaces", { query: "words" });
+      await eventually(async () => {
+        const [block] = blockTexts(await readSpace(sandbox, "Space 7"));
+        assert.ok(block.endsWith("typed first "), block);
+      }, 10000);
+      assert.equal((await runningPrograms(sandbox)).length, 1);
+    } finally {
+      await app.quit();
+    }
   });
 });

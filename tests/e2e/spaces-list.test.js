@@ -9,10 +9,15 @@ import {
   launch,
   origin,
   placeSpaceFiles,
+  saveScreenshot,
   waitForPath,
 } from "./support/app.js";
 
 const DAY = 24 * 60 * 60 * 1000;
+const screenshotFolder = path.resolve(
+  import.meta.dirname,
+  "../../build/screenshots",
+);
 
 /** The cards of each group as the user reads them: name and the time-and-size line. */
 async function readGroups(driver) {
@@ -125,6 +130,110 @@ describe("the spaces list", () => {
       await sandbox.remove();
     }
   });
+});
+
+/**
+ * Every card's text that leaves its card's content box, and every word broken
+ * across lines although it would fit on one: each as "name: what".
+ */
+function readCardTextFaults(driver) {
+  return driver.executeScript(`
+    const faults = [];
+    const onOneLine = (range) =>
+      new Set([...range.getClientRects()].map((rect) => Math.round(rect.top))).size === 1;
+    for (const card of document.querySelectorAll(".spaces-grid button:has(.name)")) {
+      const name = card.querySelector(".name").textContent;
+      // A card out of view skips its layout; lay it out for the measure.
+      card.style.contentVisibility = "visible";
+      const box = card.getBoundingClientRect();
+      const style = getComputedStyle(card);
+      const left = box.left + parseFloat(style.borderLeftWidth) + parseFloat(style.paddingLeft);
+      const right = box.right - parseFloat(style.borderRightWidth) - parseFloat(style.paddingRight);
+      if (card.scrollWidth > card.clientWidth) faults.push(name + ": the card overflows");
+      for (const part of card.querySelectorAll(".name, .meta > span")) {
+        const text = part.firstChild;
+        const range = document.createRange();
+        for (const word of text.data.matchAll(/\\S+/g)) {
+          range.setStart(text, word.index);
+          range.setEnd(text, word.index + word[0].length);
+          const rects = [...range.getClientRects()];
+          if (rects.some((rect) => rect.left < left - 0.5 || rect.right > right + 0.5)) {
+            faults.push(name + ": " + JSON.stringify(word[0]) + " leaves the card");
+          }
+          const width = rects.reduce((sum, rect) => sum + rect.width, 0);
+          if (!onOneLine(range) && width <= right - left) {
+            faults.push(name + ": " + JSON.stringify(word[0]) + " is broken");
+          }
+        }
+      }
+    }
+    for (const card of document.querySelectorAll(".spaces-grid button")) {
+      card.style.contentVisibility = "";
+    }
+    return faults;`);
+}
+
+describe("a narrow window", () => {
+  const widths = [320, 480, 640];
+  let sandbox;
+  let app;
+  before(async () => {
+    sandbox = await createSandbox();
+    const now = Date.now();
+    await placeSpaceFiles(sandbox, [
+      {
+        file: "Weekly planning notes for the garden.json",
+        contents: "x".repeat(1536),
+        modified: new Date(2026, 10, 28, 22, 59),
+      },
+      {
+        file: "Supercalifragilisticexpialidocious.json",
+        contents: "x".repeat(1048575),
+        modified: new Date(now - 60 * 1000),
+      },
+      {
+        file: "Old recipes.json",
+        contents: "x".repeat(123456),
+        modified: new Date(2025, 9, 30, 10, 5),
+      },
+      // Enough cards that the list scrolls, with its scroll bar taking width.
+      ...Array.from({ length: 12 }, (_, index) => ({
+        file: `Note ${index + 1}.json`,
+        contents: "{}",
+        modified: new Date(2024, 11, 31, 23, 59 - index),
+      })),
+    ]);
+    app = await openSpacesList(sandbox);
+  });
+  after(async () => {
+    await app.quit();
+    await sandbox.remove();
+  });
+
+  for (const width of widths) {
+    test(`at ${width} px wide the cards wrap names between words and keep their time and size inside`, async () => {
+      const { driver } = app;
+      await driver
+        .manage()
+        .window()
+        .setRect({ x: 0, y: 0, width, height: 480 });
+      await eventually(async () =>
+        assert.deepEqual(
+          await driver.executeScript("return [innerWidth, innerHeight]"),
+          [width, 480],
+        ),
+      );
+      await eventually(async () => {
+        const groups = await readGroups(driver);
+        assert.equal(groups.Older?.length, 14);
+        assert.deepEqual(await readCardTextFaults(driver), []);
+      });
+      await saveScreenshot(
+        path.join(screenshotFolder, `spaces-list-${width}px.png`),
+        { width, height: 480 },
+      );
+    });
+  }
 });
 
 describe("creating a space", () => {

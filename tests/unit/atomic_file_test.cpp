@@ -1,19 +1,23 @@
 #include "services/atomic_file.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/file_system.hpp"
 #include "temp_folder.hpp"
 
 namespace vellumar {
@@ -205,6 +209,199 @@ TEST_F(AtomicFileTest, AWriteThroughASymbolicLinkUpdatesItsTargetAndKeepsTheLink
   }
   for (const auto& name : names_in(root_)) {
     EXPECT_FALSE(name.find(".tmp") != std::string::npos) << name;
+  }
+}
+
+// File times come from a clock that moves in ticks of a few milliseconds: a change made in the
+// same tick as the write before it would keep its change time.
+void let_the_clock_tick() {
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+platform::FileVersion version_of(const fs::path& file) {
+  const auto status = platform::examine(file);
+  EXPECT_TRUE(status.has_value()) << file;
+  return status ? status->version : platform::FileVersion{};
+}
+
+// Rewrites `file` in place with `bytes` and puts its modification time back, as a program that
+// hides its change would.
+void rewrite_keeping_the_time(const fs::path& file, const std::string& bytes) {
+  struct stat before {};
+  ASSERT_EQ(::stat(file.c_str(), &before), 0);
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+  const struct timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+}
+
+struct OutsideChange {
+  std::string description;
+  std::function<void(const fs::path&)> change;
+  std::string kept;  // the file's bytes after the write; empty when the write replaced them
+};
+
+// What another program may do to a space while it is being saved.
+std::vector<OutsideChange> outside_changes() {
+  return {
+      {"the same length of text, its modification time put back",
+       [](const fs::path& file) { rewrite_keeping_the_time(file, "OLD"); }, "OLD"},
+      {"a file of the same size and time moved over it",
+       [](const fs::path& file) {
+         const fs::path other = file.string() + ".other";
+         std::ofstream(other, std::ios::binary) << "OLD";
+         struct stat before {};
+         ::stat(file.c_str(), &before);
+         const struct timespec times[2] = {before.st_atim, before.st_mtim};
+         ::utimensat(AT_FDCWD, other.c_str(), times, 0);
+         fs::rename(other, file);
+       },
+       "OLD"},
+      {"longer text", [](const fs::path& file) { std::ofstream(file) << "theirs"; }, "theirs"},
+      {"its permissions changed",
+       [](const fs::path& file) {
+         fs::permissions(file, fs::perms::owner_exec, fs::perm_options::add);
+       },
+       "old"},
+  };
+}
+
+TEST_F(AtomicFileTest, AWriteGivenTheVersionItReplacesLeavesAFileChangedMeanwhile) {
+  for (const auto& [description, change, kept] : outside_changes()) {
+    SCOPED_TRACE(description);
+    put("note.json", "old");
+    auto write = AtomicFileWrite::begin(root_ / "note.json", version_of(root_ / "note.json"));
+    ASSERT_TRUE(write.has_value()) << write.error();
+    ASSERT_TRUE(write->append("new").has_value());
+    let_the_clock_tick();
+    change(root_ / "note.json");
+
+    const auto committed = write->commit();
+
+    ASSERT_FALSE(committed.has_value());
+    EXPECT_TRUE(committed.error().ends_with(kChangedElsewhere)) << committed.error();
+    EXPECT_EQ(bytes_of("note.json"), kept);
+    EXPECT_EQ(names_in(root_), std::set<std::string>{"note.json"});
+  }
+}
+
+TEST_F(AtomicFileTest, AWriteGivenAnOldVersionIsRefusedAtOnce) {
+  put("note.json", "old");
+  const auto seen = version_of(root_ / "note.json");
+  let_the_clock_tick();
+  rewrite_keeping_the_time(root_ / "note.json", "OLD");
+
+  const auto written = write_file_atomically(root_ / "note.json", "new", seen);
+
+  ASSERT_FALSE(written.has_value());
+  EXPECT_TRUE(written.error().ends_with(kChangedElsewhere)) << written.error();
+  EXPECT_EQ(bytes_of("note.json"), "OLD");
+  EXPECT_EQ(names_in(root_), std::set<std::string>{"note.json"});
+}
+
+TEST_F(AtomicFileTest, AWriteGivenTheVersionReplacesAnUnchangedOrRecreatesARemovedFile) {
+  put("note.json", "old");
+  const auto seen = version_of(root_ / "note.json");
+  const auto written = write_file_atomically(root_ / "note.json", "new", seen);
+  ASSERT_TRUE(written.has_value()) << written.error();
+  EXPECT_EQ(bytes_of("note.json"), "new");
+
+  fs::remove(root_ / "note.json");
+  ASSERT_TRUE(write_file_atomically(root_ / "note.json", "again", seen).has_value());
+  EXPECT_EQ(bytes_of("note.json"), "again");
+}
+
+TEST_F(AtomicFileTest, ACommitTellsTheVersionOfTheFileItPutInPlace) {
+  put("note.json", "old");
+  const auto written = write_file_atomically(root_ / "note.json", "new text");
+  ASSERT_TRUE(written.has_value()) << written.error();
+  EXPECT_EQ(written->version, version_of(root_ / "note.json"));
+  EXPECT_EQ(written->size, 8u);
+  EXPECT_TRUE(written->is_file);
+
+  const auto again = write_file_atomically(root_ / "note.json", "new text", written->version);
+  ASSERT_TRUE(again.has_value()) << "the version told is the one a later write compares: "
+                                 << again.error();
+}
+
+TEST_F(AtomicFileTest, AReadOnlyFileIsNeverReplaced) {
+  fs::create_directories(root_ / "Elsewhere");
+  put("Elsewhere/real.json", "linked");
+  fs::create_symlink("Elsewhere/real.json", root_ / "link.json");
+  put("note.json", "old");
+  for (const auto* name : {"note.json", "link.json"}) {
+    SCOPED_TRACE(name);
+    fs::permissions(root_ / name, static_cast<fs::perms>(0444));
+    const auto before = names_in(root_);
+
+    const auto written = write_file_atomically(root_ / name, "new");
+
+    ASSERT_FALSE(written.has_value());
+    EXPECT_TRUE(written.error().ends_with(kReadOnly)) << written.error();
+    EXPECT_NE(written.error().find((root_ / name).string()), std::string::npos);
+    EXPECT_EQ(names_in(root_), before);
+  }
+  EXPECT_EQ(bytes_of("note.json"), "old");
+  EXPECT_EQ(bytes_of("Elsewhere/real.json"), "linked");
+}
+
+TEST_F(AtomicFileTest, AFileMadeReadOnlyDuringTheWriteIsNotReplaced) {
+  put("note.json", "old");
+  auto write = AtomicFileWrite::begin(root_ / "note.json");
+  ASSERT_TRUE(write.has_value()) << write.error();
+  ASSERT_TRUE(write->append("new").has_value());
+  fs::permissions(root_ / "note.json", static_cast<fs::perms>(0444));
+
+  const auto committed = write->commit();
+
+  ASSERT_FALSE(committed.has_value());
+  EXPECT_TRUE(committed.error().ends_with(kReadOnly)) << committed.error();
+  EXPECT_EQ(bytes_of("note.json"), "old");
+  EXPECT_EQ(names_in(root_), std::set<std::string>{"note.json"});
+}
+
+struct LinkPutInPlace {
+  std::string description;
+  std::string linked_at_begin;   // where the target's link leads as the write begins; empty: none
+  std::string linked_at_commit;  // where it leads when the write is committed
+};
+
+TEST_F(AtomicFileTest, ALinkPutAtTheTargetDuringTheWriteStaysAndItsFileGetsTheText) {
+  const LinkPutInPlace cases[] = {
+      {"a file replaced by a link into another folder", "", "Elsewhere/a.json"},
+      {"a link into this folder pointed elsewhere", "here.json", "Elsewhere/b.json"},
+      {"a link replaced by a link to a missing file", "here.json", "Elsewhere/new.json"},
+  };
+  fs::create_directories(root_ / "Spaces");
+  fs::create_directories(root_ / "Elsewhere");
+  for (const auto& [description, linked_at_begin, linked_at_commit] : cases) {
+    SCOPED_TRACE(description);
+    const fs::path target = root_ / "Spaces/note.json";
+    fs::remove(target);
+    if (linked_at_begin.empty()) {
+      put("Spaces/note.json", "old");
+    } else {
+      put("Spaces/" + linked_at_begin, "old");
+      fs::create_symlink(linked_at_begin, target);
+    }
+    if (!linked_at_commit.ends_with("new.json")) put(linked_at_commit, "theirs");
+    auto write = AtomicFileWrite::begin(target);
+    ASSERT_TRUE(write.has_value()) << write.error();
+    ASSERT_TRUE(write->append("new").has_value());
+    fs::remove(target);
+    fs::create_symlink(root_ / linked_at_commit, target);
+
+    const auto committed = write->commit();
+
+    ASSERT_TRUE(committed.has_value()) << committed.error();
+    ASSERT_TRUE(fs::is_symlink(target));
+    EXPECT_EQ(fs::read_symlink(target), root_ / linked_at_commit);
+    EXPECT_EQ(bytes_of(linked_at_commit), "new");
+    if (!linked_at_begin.empty()) {
+      EXPECT_EQ(bytes_of("Spaces/" + linked_at_begin), "old");
+    }
+    for (const auto& name : names_in(root_)) {
+      EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+    }
   }
 }
 

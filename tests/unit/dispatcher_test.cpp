@@ -1,12 +1,16 @@
 #include "services/dispatcher.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bridge/call_batch.hpp"
@@ -195,7 +199,8 @@ TEST_F(DispatcherTest, ServesASpaceFromCreationToRemovalThroughMessages) {
   EXPECT_EQ(message(op("exists", {{"path", "Vellumar/Spaces"}})), "false");
   EXPECT_EQ(message(op("mkdir", {{"path", "Vellumar"}})), "null");
   EXPECT_EQ(message(op("mkdir", {{"path", "Vellumar/Spaces"}})), "null");
-  EXPECT_EQ(message(op("write_text_file", {{"path", space}, {"contents", text}})), "null");
+  const json written =
+      json::parse(message(op("write_text_file", {{"path", space}, {"contents", text}})));
   EXPECT_EQ(bytes_of(documents_ / space), text);
   EXPECT_EQ(json::parse(message(op("read_text_file", {{"path", space}}))), text);
   EXPECT_EQ(json::parse(message(op("read_dir", {{"path", "Vellumar/Spaces"}}))),
@@ -208,6 +213,10 @@ TEST_F(DispatcherTest, ServesASpaceFromCreationToRemovalThroughMessages) {
   EXPECT_TRUE(status["mtime"].is_number_integer());
   EXPECT_EQ(status["isFile"], true);
   EXPECT_EQ(status["isDirectory"], false);
+  for (const auto* field : {"mtimeNs", "ctimeNs", "inode", "device"}) {
+    EXPECT_TRUE(status[field].is_string()) << field << " in " << status;
+  }
+  EXPECT_EQ(written, status) << "the write tells what a stat after it would";
 
   EXPECT_EQ(message(op("rename", {{"oldPath", space}, {"newPath", "Vellumar/Spaces/Notes.json"}})),
             "null");
@@ -259,12 +268,15 @@ TEST_F(DispatcherTest, WritesAFileInPiecesWithinOneMessageAndTellsTheSearch) {
       {{"op", "write_piece"},
        {"args", {{"id", "w1"}, {"index", 1}}},
        {"texts", {{"contents", {{"index", 1}, {"length", tail_units}}}}}},
-      {{"op", "commit_write"}, {"args", {{"id", "w1"}}}},
+      {{"op", "commit_write"}, {"args", {{"id", "w1"}, {"pieces", 2}}}},
   };
   const auto answer = answer_batch(*dispatcher_, {.header = calls.dump(), .texts = {tail}});
   ASSERT_TRUE(answer.has_value()) << answer.error();
-  EXPECT_EQ(outcomes_of(*answer), json::parse(R"([{"value":null},{"value":null},)"
-                                              R"({"value":null},{"value":null}])"));
+  const json outcomes = outcomes_of(*answer);
+  EXPECT_EQ(outcomes[0], json::parse(R"({"value":null})"));
+  EXPECT_EQ(outcomes[1], json::parse(R"({"value":null})"));
+  EXPECT_EQ(outcomes[2], json::parse(R"({"value":null})"));
+  EXPECT_EQ(outcomes[3]["value"], ok("stat", {{"path", "Vellumar/Spaces/Animals.json"}}));
   EXPECT_EQ(bytes_of(documents_ / "Vellumar/Spaces/Animals.json"), head + tail);
 
   search_.wait_idle();
@@ -282,9 +294,9 @@ TEST_F(DispatcherTest, CreateKeepsAnExistingSpace) {
 }
 
 TEST_F(DispatcherTest, TheApplicationDataBaseIsReachedByName) {
-  EXPECT_EQ(
-      ok("write_text_file", {{"path", "notes.txt"}, {"contents", "x"}, {"baseDir", "AppData"}}),
-      nullptr);
+  EXPECT_EQ(ok("write_text_file",
+               {{"path", "notes.txt"}, {"contents", "x"}, {"baseDir", "AppData"}})["size"],
+            1);
   EXPECT_EQ(bytes_of(app_data_ / "notes.txt"), "x");
   EXPECT_FALSE(fs::exists(documents_ / "notes.txt"));
   EXPECT_EQ(ok("resolve_directory", {{"directory", "Document"}}), documents_.string());
@@ -405,12 +417,18 @@ TEST_F(DispatcherTest, RefusesAMessageLargerThanTheLimit) {
 
 struct CallInBatch {
   std::string call;
-  std::string outcome;  // the value's JSON text, or the start of the error
+  std::string
+      outcome;  // the value's JSON text (a file's status: its size), or the start of the error
 };
+
+// A value as a table of calls names it: its JSON text, or the size of the file it describes.
+std::string summary_of(const json& value) {
+  return value.is_object() && value.contains("size") ? value["size"].dump() : value.dump();
+}
 
 TEST_F(DispatcherTest, AnswersEachCallOfABatchOnItsOwn) {
   const CallInBatch calls[] = {
-      {R"({"op": "write_text_file", "args": {"path": "a.json", "contents": "saved"}})", "null"},
+      {R"({"op": "write_text_file", "args": {"path": "a.json", "contents": "saved"}})", "5"},
       {R"({"op": "write_text_file", "args": {"path": "\ud800.json", "contents": "x"}})",
        "invalid message: "},
       {R"({"op": "write_text_file", "args": {"path": "b.json", "contents": "x\udc00"}})",
@@ -428,7 +446,7 @@ TEST_F(DispatcherTest, AnswersEachCallOfABatchOnItsOwn) {
   for (std::size_t i = 0; i < std::size(calls); ++i) {
     const auto& outcome = outcomes[i];
     if (outcome.contains("value")) {
-      EXPECT_EQ(outcome["value"].dump(), calls[i].outcome) << calls[i].call;
+      EXPECT_EQ(summary_of(outcome["value"]), calls[i].outcome) << calls[i].call;
     } else {
       EXPECT_TRUE(outcome["error"].get<std::string>().starts_with(calls[i].outcome))
           << calls[i].call << ": " << outcome;
@@ -557,7 +575,7 @@ TEST_F(DispatcherTest, ATextBesideTheHeaderServesOneArgumentOnly) {
   ASSERT_TRUE(answer.has_value()) << answer.error();
   const json outcomes = outcomes_of(*answer);
   ASSERT_EQ(outcomes.size(), 2u);
-  EXPECT_EQ(outcomes[0], (json{{"value", nullptr}}));
+  EXPECT_EQ(outcomes[0]["value"]["size"], 4);
   EXPECT_EQ(outcomes[1]["error"], "invalid message: the text at position 1 is named twice");
   EXPECT_EQ(bytes_of(documents_ / "a.json"), "text");
   EXPECT_FALSE(fs::exists(documents_ / "b.json"));
@@ -642,6 +660,170 @@ TEST_F(DispatcherTest, StoreFileNamesStayInTheApplicationDataFolder) {
     error_of("store_load", {{"path", name}});
   }
   EXPECT_NE(error_of("store_get", {{"rid", 99}, {"key", "k"}}), "");
+}
+
+// A call of a write in pieces as the page writes it into a message.
+json write_call(const std::string& op, json args) {
+  args["id"] = "w";
+  return {{"op", op}, {"args", std::move(args)}};
+}
+
+struct PieceMessages {
+  std::string description;
+  // The messages sent one after another: each a header and the texts beside it.
+  std::vector<std::pair<std::string, std::vector<std::string>>> messages;
+};
+
+// However the calls of a write in pieces are refused, cut short or sent out of their order, the
+// file gets every piece the commit counts or stays as it was.
+TEST_F(DispatcherTest, AWriteInPiecesPutsAllItsTextInPlaceOrNothing) {
+  const std::string beside(2000, 'b');
+  const json begin = write_call("begin_write", {{"path", "a.json"}});
+  const json first = write_call("write_piece", {{"index", 0}, {"contents", "first"}});
+  const auto second_beside = [](std::uint64_t length) {
+    json call = write_call("write_piece", {{"index", 1}});
+    call["texts"] = {{"contents", {{"index", 1}, {"length", length}}}};
+    return call;
+  };
+  const auto commit = [](std::uint64_t pieces) {
+    return write_call("commit_write", {{"pieces", pieces}});
+  };
+  const PieceMessages cases[] = {
+      {"a piece cut short at an unpaired surrogate, then the commit",
+       {{json{begin, first, second_beside(beside.size() + 1), commit(2)}.dump(), {beside}}}},
+      {"a piece that is not Unicode in the header, then the commit",
+       {{json{begin, first}.dump(), {}},
+        {R"([{"op": "write_piece", "args": {"id": "w", "index": 1, "contents": "x\udc00"}}])", {}},
+        {json{commit(2)}.dump(), {}}}},
+      {"a piece refused for its arguments, then a commit of the pieces taken",
+       {{json{begin, first, write_call("write_piece", {{"contents", "no index"}}), commit(1)}
+             .dump(),
+         {}}}},
+      {"a commit sent while the last piece is still on its way",
+       {{json{begin, first, commit(2)}.dump(), {}},
+        {json{second_beside(beside.size())}.dump(), {beside}}}},
+      {"a commit without pieces", {{json{begin, commit(0)}.dump(), {}}}},
+      {"a commit that does not count its pieces",
+       {{json{begin, first, write_call("commit_write", json::object())}.dump(), {}}}},
+  };
+  for (const auto& [description, messages] : cases) {
+    SCOPED_TRACE(description);
+    std::ofstream(documents_ / "a.json", std::ios::trunc) << "old";
+    for (const auto& [header, texts] : messages) {
+      ASSERT_TRUE(answer_batch(*dispatcher_, {.header = header, .texts = texts}));
+    }
+    EXPECT_EQ(bytes_of(documents_ / "a.json"), "old");
+    EXPECT_NE(error_of("commit_write", {{"id", "w"}, {"pieces", 1}}), "");
+  }
+}
+
+TEST_F(DispatcherTest, APieceInAMessageTooLargeEndsItsWrite) {
+  std::ofstream(documents_ / "a.json") << "old";
+  ok("begin_write", {{"id", "w"}, {"path", "a.json"}});
+  ok("write_piece", {{"id", "w"}, {"index", 0}, {"contents", "first"}});
+  const json piece = {{"op", "write_piece"},
+                      {"args", {{"id", "w"}, {"index", 1}}},
+                      {"texts", {{"contents", {{"index", 1}, {"length", kMaxMessageBytes}}}}}};
+  const auto answer = answer_batch(*dispatcher_, {.header = json::array({piece}).dump(),
+                                                  .texts = {std::string(kMaxMessageBytes, 'x')}});
+  ASSERT_FALSE(answer.has_value());
+
+  EXPECT_EQ(error_of("commit_write", {{"id", "w"}, {"pieces", 1}}),
+            "commit_write: no write named 'w' is open");
+  EXPECT_EQ(bytes_of(documents_ / "a.json"), "old");
+}
+
+// Rewrites `file` in place with `bytes` and puts its modification time back.
+void rewrite_keeping_the_time(const fs::path& file, const std::string& bytes) {
+  struct stat before {};
+  ASSERT_EQ(::stat(file.c_str(), &before), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // a tick of the file clock
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+  const struct timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+}
+
+TEST_F(DispatcherTest, AStatTellsAChangeWhoseSizeAndTimeWerePutBack) {
+  std::ofstream(documents_ / "a.json") << "ours";
+  const json before = ok("stat", {{"path", "a.json"}});
+  rewrite_keeping_the_time(documents_ / "a.json", "THEM");
+  const json after = ok("stat", {{"path", "a.json"}});
+  EXPECT_EQ(after["size"], before["size"]);
+  EXPECT_EQ(after["mtime"], before["mtime"]);
+  EXPECT_EQ(after["mtimeNs"], before["mtimeNs"]);
+  EXPECT_NE(after["ctimeNs"], before["ctimeNs"]);
+}
+
+TEST_F(DispatcherTest, AWriteLeavesAFileChangedSinceTheVersionItNames) {
+  const std::string changed_elsewhere = "it was changed by another program";
+  std::ofstream(documents_ / "a.json") << "ours";
+  const json seen = ok("stat", {{"path", "a.json"}});
+  rewrite_keeping_the_time(documents_ / "a.json", "THEM");
+
+  EXPECT_TRUE(
+      error_of("write_text_file", {{"path", "a.json"}, {"contents", "mine"}, {"expected", seen}})
+          .ends_with(changed_elsewhere));
+  EXPECT_TRUE(error_of("begin_write", {{"id", "w"}, {"path", "a.json"}, {"expected", seen}})
+                  .ends_with(changed_elsewhere));
+  EXPECT_EQ(bytes_of(documents_ / "a.json"), "THEM");
+
+  const json now = ok("stat", {{"path", "a.json"}});
+  ok("begin_write", {{"id", "w"}, {"path", "a.json"}, {"expected", now}});
+  ok("write_piece", {{"id", "w"}, {"index", 0}, {"contents", "mine"}});
+  rewrite_keeping_the_time(documents_ / "a.json", "THEY");
+  EXPECT_TRUE(error_of("commit_write", {{"id", "w"}, {"pieces", 1}}).ends_with(changed_elsewhere));
+  EXPECT_EQ(bytes_of(documents_ / "a.json"), "THEY");
+
+  const json latest = ok("stat", {{"path", "a.json"}});
+  const json written =
+      ok("write_text_file", {{"path", "a.json"}, {"contents", "mine"}, {"expected", latest}});
+  EXPECT_EQ(bytes_of(documents_ / "a.json"), "mine");
+  ok("write_text_file", {{"path", "a.json"}, {"contents", "more"}, {"expected", written}});
+  EXPECT_EQ(bytes_of(documents_ / "a.json"), "more");
+  ok("write_text_file", {{"path", "new.json"}, {"contents", "new"}, {"expected", nullptr}});
+  EXPECT_EQ(bytes_of(documents_ / "new.json"), "new");
+}
+
+TEST_F(DispatcherTest, RefusesAMalformedVersion) {
+  std::ofstream(documents_ / "a.json") << "ours";
+  const json seen = ok("stat", {{"path", "a.json"}});
+  const json malformed[] = {
+      "version",
+      json::object(),
+      {{"size", seen["size"]},
+       {"mtimeNs", seen["mtimeNs"]},
+       {"ctimeNs", seen["ctimeNs"]},
+       {"inode", seen["inode"]}},
+      {{"size", -1}, {"mtimeNs", "1"}, {"ctimeNs", "1"}, {"inode", "1"}, {"device", "1"}},
+      {{"size", 4}, {"mtimeNs", "1x"}, {"ctimeNs", "1"}, {"inode", "1"}, {"device", "1"}},
+      {{"size", 4}, {"mtimeNs", "1"}, {"ctimeNs", 1}, {"inode", "1"}, {"device", "1"}},
+      {{"size", 4}, {"mtimeNs", "1"}, {"ctimeNs", "1"}, {"inode", ""}, {"device", "1"}},
+      {{"size", 4},
+       {"mtimeNs", "1"},
+       {"ctimeNs", "1"},
+       {"inode", "1"},
+       {"device", "99999999999999999999999"}},
+  };
+  for (const auto& expected : malformed) {
+    EXPECT_NE(
+        error_of("write_text_file", {{"path", "a.json"}, {"contents", "x"}, {"expected", expected}})
+            .find("file version"),
+        std::string::npos)
+        << expected;
+  }
+  EXPECT_EQ(bytes_of(documents_ / "a.json"), "ours");
+}
+
+TEST_F(DispatcherTest, LeavesAReadOnlySpaceAsItIs) {
+  std::ofstream(documents_ / "a.json") << "kept";
+  fs::permissions(documents_ / "a.json", static_cast<fs::perms>(0444));
+  const auto read_only = [](const std::string& error) {
+    return error.ends_with("it is read-only");
+  };
+  EXPECT_TRUE(read_only(error_of("write_text_file", {{"path", "a.json"}, {"contents", "x"}})));
+  EXPECT_TRUE(read_only(error_of("begin_write", {{"id", "w"}, {"path", "a.json"}})));
+  EXPECT_EQ(bytes_of(documents_ / "a.json"), "kept");
+  EXPECT_EQ(fs::status(documents_ / "a.json").permissions(), static_cast<fs::perms>(0444));
 }
 
 }  // namespace

@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "services/atomic_file.hpp"
 #include "temp_folder.hpp"
 
 namespace vellumar::files {
@@ -47,18 +51,13 @@ TEST_F(PieceWritesTest, PutsThePiecesInPlaceOnlyWhenCommitted) {
   EXPECT_EQ(bytes_of(target_), "old");
   EXPECT_EQ(names_in_folder().size(), 2u) << "the temporary file holds the pieces so far";
 
-  const auto committed = writes_.commit("w");
+  const auto committed = writes_.commit("w", 2);
   ASSERT_TRUE(committed.has_value()) << committed.error();
-  EXPECT_EQ(*committed, target_);
+  EXPECT_EQ(committed->path, target_);
+  EXPECT_EQ(committed->status.size, 8u);
   EXPECT_EQ(bytes_of(target_), "ab\xC3\xA9\xF0\x9F\x8E\x89");
   EXPECT_EQ(names_in_folder(), std::set<std::string>{"space.json"});
   EXPECT_FALSE(writes_.append("w", 2, "x").has_value()) << "the write has ended";
-}
-
-TEST_F(PieceWritesTest, AWriteWithNoPiecesEmptiesTheFile) {
-  ok(writes_.begin("w", target_));
-  ASSERT_TRUE(writes_.commit("w").has_value());
-  EXPECT_EQ(bytes_of(target_), "");
 }
 
 struct Refusal {
@@ -69,8 +68,8 @@ struct Refusal {
   std::string error;
 };
 
-Result<void> committed(PieceWrites& writes, std::string_view id) {
-  const auto done = writes.commit(id);
+Result<void> committed(PieceWrites& writes, std::string_view id, std::uint64_t pieces = 1) {
+  const auto done = writes.commit(id, pieces);
   if (!done) return fail(done.error());
   return {};
 }
@@ -103,7 +102,7 @@ TEST_F(PieceWritesTest, ARefusedPieceEndsItsWriteAndKeepsTheFile) {
     EXPECT_NE(outcome.error().find(target_.string()), std::string::npos) << outcome.error();
     EXPECT_EQ(bytes_of(target_), "old");
     EXPECT_EQ(names_in_folder(), std::set<std::string>{"space.json"}) << "temporary removed";
-    const auto after = writes.commit("w");
+    const auto after = writes.commit("w", 2);
     ASSERT_FALSE(after.has_value()) << "the write was abandoned";
     EXPECT_EQ(after.error(), "no write named 'w' is open");
   }
@@ -122,7 +121,8 @@ TEST_F(PieceWritesTest, RefusesCallsThatNameNoOpenWrite) {
       {"a second commit",
        [](PieceWrites& w, const fs::path& target) {
          ASSERT_TRUE(w.begin("w", target).has_value());
-         ASSERT_TRUE(w.commit("w").has_value());
+         ASSERT_TRUE(w.append("w", 0, "a").has_value());
+         ASSERT_TRUE(w.commit("w", 1).has_value());
        },
        [](PieceWrites& w) { return committed(w, "w"); }, "no write named 'w' is open"},
       {"a piece of an abandoned write",
@@ -151,6 +151,108 @@ TEST_F(PieceWritesTest, RefusesCallsThatNameNoOpenWrite) {
   }
 }
 
+// A step of a write in pieces, as a page might send it: ok when it is taken.
+using Step = std::function<bool(PieceWrites&)>;
+
+Step piece(std::uint64_t index, std::string text) {
+  return [index, text](PieceWrites& w) { return w.append("w", index, text).has_value(); };
+}
+Step commit_of(std::uint64_t pieces) {
+  return [pieces](PieceWrites& w) { return w.commit("w", pieces).has_value(); };
+}
+
+struct Misuse {
+  std::string name;
+  std::vector<std::pair<Step, bool>> steps;  // each step and whether it is taken
+};
+
+// Whatever the order of the calls, a commit puts every piece it counts in place, in order, or
+// leaves the file as it was.
+TEST_F(PieceWritesTest, CallsOutOfTheirOrderNeverPutAPartOfTheTextInPlace) {
+  const Misuse cases[] = {
+      {"a commit without pieces", {{commit_of(0), false}}},
+      {"a commit sent while its last piece is still on its way",
+       {{piece(0, "ab"), true}, {commit_of(2), false}, {piece(1, "cd"), false}}},
+      {"a commit counting fewer pieces than arrived",
+       {{piece(0, "ab"), true}, {piece(1, "cd"), true}, {commit_of(1), false}}},
+      {"a commit after a piece refused as not UTF-8",
+       {{piece(0, "ab"), true}, {piece(1, "\xC3"), false}, {commit_of(1), false}}},
+      {"a commit after a piece refused as too large",
+       {{piece(0, "ab"), true},
+        {piece(1, std::string(kSmallLimit, 'x')), false},
+        {commit_of(1), false}}},
+      {"a piece after the commit it belonged to",
+       {{piece(0, "ab"), true},
+        {commit_of(2), false},
+        {piece(1, "cd"), false},
+        {commit_of(2), false}}},
+      {"pieces in the wrong order", {{piece(1, "cd"), false}, {piece(0, "ab"), false}}},
+  };
+  for (const auto& [name, steps] : cases) {
+    SCOPED_TRACE(name);
+    PieceWrites writes(kSmallLimit);
+    ok(writes.begin("w", target_));
+    for (std::size_t step = 0; step < steps.size(); ++step) {
+      EXPECT_EQ(steps[step].first(writes), steps[step].second) << "step " << step;
+    }
+    EXPECT_EQ(bytes_of(target_), "old");
+    EXPECT_EQ(names_in_folder(), std::set<std::string>{"space.json"}) << "temporary removed";
+  }
+}
+
+TEST_F(PieceWritesTest, ACommitRacingItsLastPieceCommitsTheWholeTextOrNothing) {
+  constexpr int kRounds = 200;
+  const std::string head(4, 'h');
+  const std::string tail(6, 't');
+  int whole = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    std::ofstream(target_, std::ios::binary | std::ios::trunc) << "old";
+    PieceWrites writes(kSmallLimit);
+    ok(writes.begin("w", target_));
+    ok(writes.append("w", 0, head));
+    std::thread last_piece([&] { (void)writes.append("w", 1, tail); });
+    const bool committed = writes.commit("w", 2).has_value();
+    last_piece.join();
+    const auto bytes = bytes_of(target_);
+    ASSERT_EQ(bytes, committed ? head + tail : "old") << "round " << round;
+    whole += committed ? 1 : 0;
+  }
+  RecordProperty("whole commits", whole);
+}
+
+TEST_F(PieceWritesTest, ALinkPutAtTheTargetBeforeTheCommitStays) {
+  const fs::path real = root_ / "real.json";
+  std::ofstream(real, std::ios::binary) << "real";
+  ok(writes_.begin("w", target_));
+  ok(writes_.append("w", 0, "ne"));
+  ok(writes_.append("w", 1, "w"));
+  fs::remove(target_);
+  fs::create_symlink("real.json", target_);
+
+  const auto committed = writes_.commit("w", 2);
+
+  ASSERT_TRUE(committed.has_value()) << committed.error();
+  ASSERT_TRUE(fs::is_symlink(target_));
+  EXPECT_EQ(bytes_of(real), "new");
+  EXPECT_EQ(names_in_folder(), (std::set<std::string>{"real.json", "space.json"}));
+}
+
+TEST_F(PieceWritesTest, AWriteGivenTheVersionItReplacesLeavesAFileChangedBeforeTheCommit) {
+  const auto seen = platform::examine(target_);
+  ASSERT_TRUE(seen.has_value());
+  ok(writes_.begin("w", target_, seen->version));
+  ok(writes_.append("w", 0, "ne"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // a tick of the file clock
+  std::ofstream(target_, std::ios::binary | std::ios::trunc) << "OLD";
+
+  const auto committed = writes_.commit("w", 1);
+
+  ASSERT_FALSE(committed.has_value());
+  EXPECT_TRUE(committed.error().ends_with(kChangedElsewhere)) << committed.error();
+  EXPECT_EQ(bytes_of(target_), "OLD");
+  EXPECT_EQ(names_in_folder(), std::set<std::string>{"space.json"});
+}
+
 TEST_F(PieceWritesTest, AnIdInUseIsRefusedAndItsWriteGoesOn) {
   ok(writes_.begin("w", target_));
   ok(writes_.append("w", 0, "first"));
@@ -158,7 +260,7 @@ TEST_F(PieceWritesTest, AnIdInUseIsRefusedAndItsWriteGoesOn) {
   ASSERT_FALSE(again.has_value());
   EXPECT_EQ(again.error(), "a write named 'w' is already open");
   ok(writes_.append("w", 1, "!"));
-  ASSERT_TRUE(writes_.commit("w").has_value());
+  ASSERT_TRUE(writes_.commit("w", 2).has_value());
   EXPECT_EQ(bytes_of(target_), "first!");
   EXPECT_FALSE(fs::exists(root_ / "other.json"));
 }
@@ -180,7 +282,7 @@ TEST_F(PieceWritesTest, BeginningOneWriteTooManyAbandonsTheOldest) {
       << "one temporary file per open write beside the target";
   EXPECT_FALSE(writes_.append("w0", 0, "a").has_value());
   ok(writes_.append("w1", 0, "w1"));
-  ASSERT_TRUE(writes_.commit("w1").has_value());
+  ASSERT_TRUE(writes_.commit("w1", 1).has_value());
   EXPECT_EQ(bytes_of(target_), "w1");
 }
 

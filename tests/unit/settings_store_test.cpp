@@ -1,15 +1,22 @@
 #include "services/settings_store.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "services/settings_file.hpp"
+#include "services/settings_text.hpp"
 #include "temp_folder.hpp"
 
 namespace vellumar {
@@ -122,6 +129,150 @@ TEST_F(SettingsStoreTest, KeepsAnUnreadableFileAsABackupBeforeTheFirstWriteOverI
     const auto files = std::distance(fs::directory_iterator(data_dir_), fs::directory_iterator());
     EXPECT_EQ(files, static_cast<long>(earlier_backups.size()) + 2);
   }
+}
+
+struct SettingsFileKind {
+  std::string name;
+  // Puts the settings file in place; the argument is the folder it goes in.
+  std::function<void(const fs::path&)> make;
+  // Whether the backup is the same kind of entry as the original (it was moved aside, not read).
+  fs::file_type backup_type;
+};
+
+// A FIFO with no writer blocks a plain open for reading; opening it for writing releases one.
+void release_fifo_reader(const fs::path& fifo) {
+  const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd >= 0) ::close(fd);
+}
+
+TEST_F(SettingsStoreTest, AFileThatIsNotASmallRegularFileIsNeverWaitedOnAndIsMovedAside) {
+  const auto fifo_at = [](const fs::path& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); };
+  const SettingsFileKind kinds[] = {
+      {"fifo", [&](const fs::path& dir) { fifo_at(dir / "settings.json"); }, fs::file_type::fifo},
+      {"link to /dev/zero",
+       [](const fs::path& dir) { fs::create_symlink("/dev/zero", dir / "settings.json"); },
+       fs::file_type::symlink},
+      {"link to a fifo",
+       [&](const fs::path& dir) {
+         fifo_at(dir / "pipe");
+         fs::create_symlink("pipe", dir / "settings.json");
+       },
+       fs::file_type::symlink},
+      {"link to nowhere",
+       [](const fs::path& dir) { fs::create_symlink(dir / "missing", dir / "settings.json"); },
+       fs::file_type::symlink},
+      {"directory",
+       [](const fs::path& dir) { fs::create_directories(dir / "settings.json" / "inside"); },
+       fs::file_type::directory},
+      {"oversized file",
+       [](const fs::path& dir) {
+         write_text(dir / "settings.json", "{}");
+         fs::resize_file(dir / "settings.json", kMaxSettingsFileBytes + 1);
+       },
+       fs::file_type::regular},
+  };
+  for (const auto& [name, make, backup_type] : kinds) {
+    SCOPED_TRACE(name);
+    fs::remove_all(data_dir_);
+    fs::create_directories(data_dir_);
+    make(data_dir_);
+
+    SettingsStore store(data_dir_, long_delay);
+    auto loading = std::async(std::launch::async, [&store] { return store.load("settings.json"); });
+    if (loading.wait_for(5s) != std::future_status::ready) {
+      release_fifo_reader(data_dir_ / "settings.json");
+      release_fifo_reader(data_dir_ / "pipe");
+      FAIL() << "loading the settings blocked";
+    }
+    const auto handle = loading.get();
+    ASSERT_TRUE(handle.has_value()) << handle.error();
+    EXPECT_FALSE(store.get(*handle, "isControlsActive")->has_value());
+
+    ASSERT_TRUE(store.set(*handle, "isControlsActive", true).has_value());
+    const auto saved = store.save(*handle);
+    ASSERT_TRUE(saved.has_value()) << saved.error();
+    EXPECT_EQ(fs::symlink_status(settings_file()).type(), fs::file_type::regular);
+    EXPECT_EQ(read_text(settings_file()), "{\n  \"isControlsActive\": true\n}\n");
+    EXPECT_EQ(fs::symlink_status(data_dir_ / "settings.json.bak").type(), backup_type);
+  }
+}
+
+TEST_F(SettingsStoreTest, AFileReachedThroughALinkIsReadAndWrittenThroughIt) {
+  fs::create_directories(data_dir_);
+  write_text(root_ / "kept-elsewhere.json", R"({"isControlsActive": false})");
+  fs::create_symlink(root_ / "kept-elsewhere.json", settings_file());
+  SettingsStore store(data_dir_, long_delay);
+  const int handle = *store.load("settings.json");
+  EXPECT_EQ(**store.get(handle, "isControlsActive"), json(false));
+  ASSERT_TRUE(store.set(handle, "isControlsActive", true).has_value());
+  ASSERT_TRUE(store.save(handle).has_value());
+  EXPECT_TRUE(fs::is_symlink(settings_file()));
+  EXPECT_EQ(read_text(root_ / "kept-elsewhere.json"), "{\n  \"isControlsActive\": true\n}\n");
+  EXPECT_FALSE(fs::exists(data_dir_ / "settings.json.bak"));
+}
+
+// What is there when the store writes counts, not what was there when it read: a link put in
+// place since then that leads to a FIFO is moved aside, and the FIFO stays as it was.
+TEST_F(SettingsStoreTest, ALinkToAFifoPutInPlaceAfterLoadingIsMovedAsideNotWrittenThrough) {
+  SettingsStore store(data_dir_, long_delay);
+  const int handle = *store.load("settings.json");
+  fs::create_directories(data_dir_);
+  ASSERT_EQ(::mkfifo((data_dir_ / "pipe").c_str(), 0600), 0);
+  fs::create_symlink("pipe", settings_file());
+  ASSERT_TRUE(store.set(handle, "key", 1).has_value());
+  auto saving = std::async(std::launch::async, [&] { return store.save(handle); });
+  if (saving.wait_for(5s) != std::future_status::ready) {
+    release_fifo_reader(data_dir_ / "pipe");
+    FAIL() << "saving the settings blocked";
+  }
+  ASSERT_TRUE(saving.get().has_value());
+  EXPECT_EQ(read_text(settings_file()), "{\n  \"key\": 1\n}\n");
+  EXPECT_EQ(fs::symlink_status(data_dir_ / "settings.json.bak").type(), fs::file_type::symlink);
+  EXPECT_EQ(fs::symlink_status(data_dir_ / "pipe").type(), fs::file_type::fifo);
+}
+
+// A value `depth` arrays deep whose innermost array holds `width` numbers.
+json nested_value(int depth, int width) {
+  json value = json::array();
+  for (int index = 0; index < width; ++index) value.push_back(index);
+  for (int level = 1; level < depth; ++level) value = json::array({std::move(value)});
+  return value;
+}
+
+TEST_F(SettingsStoreTest, ADeeplyNestedValueIsWrittenAboutAsLargeAsItIs) {
+  const json deep = nested_value(250, 50'000);
+  const auto compact = compact_json_size(deep);
+  SettingsStore store(data_dir_, long_delay);
+  const int handle = *store.load("settings.json");
+  ASSERT_TRUE(store.set(handle, "deep", deep).has_value());
+  ASSERT_TRUE(store.save(handle).has_value());
+  EXPECT_LT(fs::file_size(settings_file()), compact + 1024);
+
+  SettingsStore reread(data_dir_, long_delay);
+  EXPECT_EQ(**reread.get(*reread.load("settings.json"), "deep"), deep);
+}
+
+TEST_F(SettingsStoreTest, RefusesAValueOrAStoreBeyondItsLimitAndKeepsWhatWasThere) {
+  SettingsStore store(data_dir_, long_delay);
+  const int handle = *store.load("settings.json");
+  ASSERT_TRUE(store.set(handle, "kept", "before").has_value());
+
+  const std::string too_large(kMaxSettingValueBytes, 'x');  // two quotes more as JSON
+  const auto refused = store.set(handle, "kept", too_large);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_NE(refused.error().find("'kept'"), std::string::npos) << refused.error();
+  EXPECT_EQ(**store.get(handle, "kept"), json("before"));
+
+  const std::string large(kMaxSettingValueBytes - 2, 'y');
+  int stored = 0;
+  for (; stored < 20; ++stored) {
+    if (!store.set(handle, "large" + std::to_string(stored), large).has_value()) break;
+  }
+  EXPECT_EQ(stored, static_cast<int>(kMaxSettingsTextBytes / kMaxSettingValueBytes) - 1);
+  EXPECT_FALSE(store.get(handle, "large" + std::to_string(stored))->has_value());
+  ASSERT_TRUE(store.save(handle).has_value());
+  EXPECT_LE(fs::file_size(settings_file()), kMaxSettingsTextBytes);
+  EXPECT_EQ(**store.get(handle, "kept"), json("before"));
 }
 
 TEST_F(SettingsStoreTest, ARegularFileIsReplacedWithoutABackup) {

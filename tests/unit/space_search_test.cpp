@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <fstream>
@@ -17,6 +18,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+
+// The file's inode number, which changes when the file is deleted and made anew.
+ino_t file_number(const fs::path& file) {
+  struct stat status {};
+  EXPECT_EQ(::stat(file.c_str(), &status), 0) << file;
+  return status.st_ino;
+}
 
 std::string paragraph_doc(const std::string& text) {
   return R"({"type":"doc","content":[{"type":"paragraph","content":[{"type":"text","text":")" +
@@ -168,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
                       QueryCase{"äpfel", {"Letters"}}, QueryCase{"привет", {"Letters"}},
                       QueryCase{"λογος", {"Letters"}}, QueryCase{"Ä", {"Letters"}},
                       QueryCase{"a b", {"Syntax", "Words"}}, QueryCase{"  ", {}}, QueryCase{"", {}},
-                      QueryCase{std::string("l\0b", 3), {"Nul"}},
+                      QueryCase{std::string("l\0b", 3), {"Nul"}}, QueryCase{"byte", {"Nul"}},
                       QueryCase{std::string("\0\0\0", 3), {}}));
 
 TEST_F(SpaceSearchTest, RanksByMatchesThenNewestAndCountsOverlaps) {
@@ -214,21 +222,126 @@ TEST_F(SpaceSearchTest, RebuildsAnIndexFileThatIsNotAnIndex) {
   EXPECT_EQ(names_found("damage"), Names{"Notes"});
 }
 
-TEST_F(SpaceSearchTest, RebuildsAnIndexThatAnotherProgramHoldsLocked) {
+// Another program's connection to the index file, holding a lock on it until it goes.
+class IndexHolder {
+ public:
+  IndexHolder(const fs::path& file, const char* sql) {
+    EXPECT_EQ(sqlite3_open(file.c_str(), &db_), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db_, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db_);
+  }
+  ~IndexHolder() { sqlite3_close(db_); }
+  IndexHolder(const IndexHolder&) = delete;
+  IndexHolder& operator=(const IndexHolder&) = delete;
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+struct LockCase {
+  const char* what;
+  const char* sql;
+};
+
+TEST_F(SpaceSearchTest, KeepsAnIndexThatAnotherProgramHoldsLocked) {
+  const LockCase cases[] = {
+      {"an exclusive transaction",
+       "PRAGMA journal_mode=DELETE; PRAGMA locking_mode=EXCLUSIVE; "
+       "BEGIN EXCLUSIVE; CREATE TABLE held(x);"},
+      {"a write transaction beside the log", "BEGIN IMMEDIATE; CREATE TABLE held(x);"},
+  };
   place("Notes", paragraph_doc("free again"));
+  for (const auto& [what, sql] : cases) {
+    search_->reconcile();
+    EXPECT_EQ(names_found("free"), Names{"Notes"}) << what;
+    search_.reset();
+    {
+      IndexHolder holder(index_file_, sql);
+      const ino_t held_file = file_number(index_file_);
+      start();
+      // Searched without the index meanwhile.
+      EXPECT_EQ(names_found("free"), Names{"Notes"}) << what;
+      EXPECT_EQ(file_number(index_file_), held_file) << what;
+    }
+    search_->reconcile();
+    EXPECT_EQ(names_found("free"), Names{"Notes"}) << what;
+  }
+}
+
+TEST_F(SpaceSearchTest, IndexesASpaceNestedTooDeeplyAsItsText) {
+  std::string deep = R"({"type":"doc","content":[)";
+  for (int level = 0; level < 100'000; ++level) deep += R"({"type":"paragraph","content":[)";
+  deep += R"({"type":"text","text":"bottom"})";
+  for (int level = 0; level < 100'000; ++level) deep += "]}";
+  deep += "]}";
+  place("Deep", deep);
+  place("Shallow", paragraph_doc("bottom line"));
+  search_->reconcile();
+  EXPECT_EQ(names_found("bottom"), (Names{"Deep", "Shallow"}));
+  EXPECT_EQ(names_found("paragraph"), Names{"Deep"});
+}
+
+TEST_F(SpaceSearchTest, SurvivesAnIndexFileTruncatedWhileInUse) {
+  for (int i = 0; i < 300; ++i) {
+    place("Space " + std::to_string(i),
+          paragraph_doc("common words " + std::string(2000, 'x') + " number" + std::to_string(i)));
+  }
   search_->reconcile();
   search_->wait_idle();
+  // Closed, the index's log is written into its file, which the next run reads.
   search_.reset();
-  sqlite3* holder = nullptr;
-  ASSERT_EQ(sqlite3_open(index_file_.c_str(), &holder), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(holder,
-                         "PRAGMA journal_mode=DELETE; PRAGMA locking_mode=EXCLUSIVE; "
-                         "BEGIN EXCLUSIVE; CREATE TABLE held(x);",
-                         nullptr, nullptr, nullptr),
-            SQLITE_OK);
   start();
-  EXPECT_EQ(names_found("free"), Names{"Notes"});
-  sqlite3_close(holder);
+  EXPECT_EQ(answer("common").hits.matching_spaces, 300u);
+  fs::resize_file(index_file_, 0);
+  // Answered, with or without results, or refused with an error; never a crash.
+  search_->search("common", 100);
+  search_->search("number7", 100);
+  search_->wait_idle();
+  search_->reconcile();
+  EXPECT_EQ(answer("common").hits.matching_spaces, 300u);
+  EXPECT_EQ(names_found("number299"), Names{"Space 299"});
+}
+
+TEST_F(SpaceSearchTest, RefusesToWriteThroughALinkAtTheIndexPath) {
+  search_.reset();
+  place("Notes", paragraph_doc("private words"));
+  const fs::path other_program = temp_.path() / "other.sqlite";
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(other_program.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "CREATE TABLE theirs(x); INSERT INTO theirs VALUES(1);", nullptr,
+                         nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(other);
+  const fs::path victim = temp_.path() / "victim";
+  std::ofstream(victim) << "someone else's file";
+  const auto contents_of = [](const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string other_before = contents_of(other_program);
+
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+    fs::create_directories(index_file_.parent_path());
+    const fs::path link = index_file_.string() + suffix;
+    fs::create_symlink(*suffix ? victim : other_program, link);
+    start();
+    // Searched without the index.
+    EXPECT_EQ(names_found("private"), Names{"Notes"}) << suffix;
+    search_.reset();
+    EXPECT_TRUE(fs::is_symlink(link)) << suffix;
+    EXPECT_EQ(contents_of(other_program), other_before) << suffix;
+    EXPECT_EQ(contents_of(victim), "someone else's file") << suffix;
+    fs::remove_all(index_file_.parent_path());
+  }
+}
+
+TEST_F(SpaceSearchTest, RefusesAPipeAtTheIndexPath) {
+  search_.reset();
+  place("Notes", paragraph_doc("still found"));
+  fs::create_directories(index_file_.parent_path());
+  ASSERT_EQ(::mkfifo(index_file_.c_str(), 0600), 0);
+  start();
+  EXPECT_EQ(names_found("found"), Names{"Notes"});
+  EXPECT_EQ(fs::status(index_file_).type(), fs::file_type::fifo);
 }
 
 TEST_F(SpaceSearchTest, RebuildsADeletedIndexWhileRunning) {

@@ -25,7 +25,9 @@ std::string para(const std::string& text) {
 class SpaceTextTest : public ::testing::TestWithParam<TextCase> {};
 
 TEST_P(SpaceTextTest, ExtractsTheTextOfEveryNode) {
-  EXPECT_EQ(space_text(GetParam().file), GetParam().text);
+  const SpaceText extracted = space_text(GetParam().file);
+  EXPECT_EQ(extracted.text, GetParam().text);
+  EXPECT_FALSE(extracted.nested_too_deep);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -94,6 +96,35 @@ INSTANTIATE_TEST_SUITE_P(
       }
       return name;
     });
+
+// A document of `levels` paragraphs, each inside the one before, around one text node.
+std::string nested_paragraphs(int levels, const std::string& text) {
+  std::string file = R"({"type":"doc","content":[)";
+  for (int level = 0; level < levels; ++level) file += R"({"type":"paragraph","content":[)";
+  file += R"({"type":"text","text":")" + text + R"("})";
+  for (int level = 0; level < levels; ++level) file += "]}";
+  return file + "]}";
+}
+
+TEST(SpaceTextDepth, WalksDocumentsWithinTheDepthLimit) {
+  const SpaceText extracted = space_text(nested_paragraphs(100, "inside"));
+  EXPECT_EQ(extracted.text, "inside");
+  EXPECT_FALSE(extracted.nested_too_deep);
+}
+
+TEST(SpaceTextDepth, TakesADocumentNestedTooDeeplyAsItIs) {
+  const std::string file = nested_paragraphs(100'000, "deep down");
+  const SpaceText extracted = space_text(file);
+  EXPECT_TRUE(extracted.nested_too_deep);
+  EXPECT_EQ(extracted.text, file);
+}
+
+TEST(SpaceTextDepth, TakesUnclosedDeepNestingAsItIs) {
+  const std::string file = std::string(200'000, '[') + "caf\xe9";
+  const SpaceText extracted = space_text(file);
+  EXPECT_TRUE(extracted.nested_too_deep);
+  EXPECT_EQ(extracted.text, std::string(200'000, '[') + "caf\xef\xbf\xbd");
+}
 
 }  // namespace
 }  // namespace vellumar

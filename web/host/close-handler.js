@@ -1,8 +1,9 @@
 /**
  * Installs the page's work before the window closes. The host calls
- * `vellumarBeforeClose` and waits a few seconds for it: the handler resolves
- * with null when the window may close, or, when its work failed, with a
- * question. The host then calls `vellumarConfirmClose`, which asks it, and
+ * `vellumarBeforeClose` and waits for it (asked to close again meanwhile, it
+ * asks the user, unless the page has stopped calling the host for seconds):
+ * the handler resolves with null when the window may close, or, when its
+ * work failed, with a question. The host then calls `vellumarConfirmClose`, which asks it, and
  * closes only when the user agrees. Passing null removes both.
  * @param {(() => string | null | Promise<string | null>) | null} handler
  */

@@ -26,7 +26,66 @@ export function readDir(path) {
   return invokeOnPath("read_dir", path);
 }
 
-/** @param {string} path @returns {Promise<{ mtime: number | null, size: number }>} */
+/**
+ * What the host tells of a file: its modification time in milliseconds, its
+ * size and kind, and what tells this state of it from a later one: the
+ * modification and change times in nanoseconds, the inode and the device,
+ * each as decimal digits. No program can set the change time, so a file
+ * rewritten with its size and modification time put back still differs.
+ * @typedef {{ mtime: number | null, size: number, isFile: boolean, isDirectory: boolean, mtimeNs: string, ctimeNs: string, inode: string, device: string }} FileStatus
+ */
+
+/** The fields that tell one state of a file from another. */
+const VERSION_FIELDS = ["size", "mtimeNs", "ctimeNs", "inode", "device"];
+
+/**
+ * The version of a file that a write may replace, as the host compares it.
+ * @param {FileStatus} status
+ */
+function versionOf(status) {
+  return Object.fromEntries(
+    VERSION_FIELDS.map((field) => [field, status[field]]),
+  );
+}
+
+/**
+ * Whether two looks at a file saw it in the same state.
+ * @param {FileStatus} a @param {FileStatus} b
+ */
+export function isSameVersion(a, b) {
+  return VERSION_FIELDS.every((field) => a[field] === b[field]);
+}
+
+/**
+ * A write refused because the file is no longer in the state the write
+ * names: another program changed it meanwhile.
+ */
+export class FileChangedElsewhereError extends Error {}
+
+/** A write refused because the file is read-only. */
+export class FileReadOnlyError extends Error {}
+
+/** The endings of the host's refusals to replace a file. */
+const WRITE_REFUSALS = [
+  [": it was changed by another program", FileChangedElsewhereError],
+  [": it is read-only", FileReadOnlyError],
+];
+
+/**
+ * A failed write's error as the pages tell it apart.
+ * @param {unknown} error
+ */
+function writeFailure(error) {
+  if (!(error instanceof Error)) {
+    return error;
+  }
+  const refusal = WRITE_REFUSALS.find(([ending]) =>
+    error.message.endsWith(ending),
+  );
+  return refusal ? new refusal[1](error.message, { cause: error }) : error;
+}
+
+/** @param {string} path @returns {Promise<FileStatus>} */
 export function stat(path) {
   return invokeOnPath("stat", path);
 }
@@ -36,13 +95,36 @@ export function readTextFile(path) {
   return invokeOnPath("read_text_file", path);
 }
 
-/** @param {string} path @param {string} contents */
-export function writeTextFile(path, contents) {
-  return invoke("write_text_file", {
-    path,
-    baseDir: DOCUMENT_BASE_DIR,
-    contents,
-  });
+/**
+ * The arguments that name the state of the file a write may replace; none
+ * when any state may be replaced.
+ * @param {FileStatus | null} expected
+ */
+function expecting(expected) {
+  return expected ? { expected: versionOf(expected) } : {};
+}
+
+/**
+ * Replaces a file's text, or creates it. Given the `expected` status of the
+ * file, the host refuses with a FileChangedElsewhereError once the file is
+ * in another state (a missing file is written anew). A read-only file is
+ * refused with a FileReadOnlyError. Resolves with the status of the file
+ * written.
+ * @param {string} path @param {string} contents
+ * @param {FileStatus | null} [expected]
+ * @returns {Promise<FileStatus>}
+ */
+export async function writeTextFile(path, contents, expected = null) {
+  try {
+    return await invoke("write_text_file", {
+      path,
+      baseDir: DOCUMENT_BASE_DIR,
+      contents,
+      ...expecting(expected),
+    });
+  } catch (error) {
+    throw writeFailure(error);
+  }
 }
 
 /** Resolves in a task of its own: a message is not held back as a timer is. */
@@ -101,23 +183,26 @@ async function sendInOrder(write, piece) {
 
 /**
  * Replaces a file with a text given in pieces, atomically as
- * `writeTextFile` does, without ever joining them into one string: each
- * task sends one piece and makes the next, so a large text never holds the
- * page for long. A text of one piece costs a single call. Resolves with the
- * pieces written.
+ * `writeTextFile` does and refused as it is, without ever joining them into
+ * one string: each task sends one piece and makes the next, so a large text
+ * never holds the page for long. A text of one piece costs a single call.
+ * Resolves with the pieces written and the status of the file written.
  * @param {string} path
  * @param {Iterable<string>} pieces
- * @returns {Promise<string[]>}
+ * @param {FileStatus | null} [expected]
+ * @returns {Promise<{ pieces: string[], status: FileStatus }>}
  */
-export async function writeTextFileInPieces(path, pieces) {
+export async function writeTextFileInPieces(path, pieces, expected = null) {
   const iterator = pieces[Symbol.iterator]();
   const first = iterator.next();
   await nextTask();
   let next = iterator.next();
   if (next.done) {
     const text = first.done ? "" : first.value;
-    await writeTextFile(path, text);
-    return [text];
+    return {
+      pieces: [text],
+      status: await writeTextFile(path, text, expected),
+    };
   }
   const id = crypto.randomUUID();
   /** @type {PieceWrite} */
@@ -125,9 +210,15 @@ export async function writeTextFileInPieces(path, pieces) {
     id,
     sent: [],
     answered: failureOf(
-      invoke("begin_write", { id, path, baseDir: DOCUMENT_BASE_DIR }),
+      invoke("begin_write", {
+        id,
+        path,
+        baseDir: DOCUMENT_BASE_DIR,
+        ...expecting(expected),
+      }),
     ),
   };
+  let status;
   try {
     await sendInOrder(write, first.value);
     while (!next.done) {
@@ -135,16 +226,16 @@ export async function writeTextFileInPieces(path, pieces) {
       next = iterator.next();
     }
     await lastCallTaken(write);
-    await invoke("commit_write", { id });
+    status = await invoke("commit_write", { id, pieces: write.sent.length });
   } catch (error) {
-    // The host drops a write whose piece it refused; one given up here is
-    // dropped once its last piece has arrived. The write has failed either
-    // way, so a failure to drop it has nothing to add.
+    // The host drops a write whose piece or commit it refused; one given up
+    // here is dropped once its last piece has arrived. The write has failed
+    // either way, so a failure to drop it has nothing to add.
     await write.answered;
     await failureOf(invoke("abandon_write", { id }));
-    throw error;
+    throw writeFailure(error);
   }
-  return write.sent;
+  return { pieces: write.sent, status };
 }
 
 /** @param {string} path */

@@ -3,6 +3,9 @@ import { afterEach, describe, expect, it } from "vitest";
 import {
   create,
   exists,
+  FileChangedElsewhereError,
+  FileReadOnlyError,
+  isSameVersion,
   join,
   mkdir,
   readDir,
@@ -101,8 +104,12 @@ describe("writeTextFileInPieces", () => {
   function pieceHost({ refuse = () => null } = {}) {
     const open = new Map();
     const files = new Map();
+    const statusOf = (path) => ({ size: files.get(path).length });
     const host = useFakeHost({
-      write_text_file: ({ path, contents }) => files.set(path, contents),
+      write_text_file: ({ path, contents }) => {
+        files.set(path, contents);
+        return statusOf(path);
+      },
       begin_write: ({ id, path }) => open.set(id, { path, pieces: [] }),
       write_piece: ({ id, index, contents }) => {
         const write = open.get(id);
@@ -113,10 +120,14 @@ describe("writeTextFileInPieces", () => {
         }
         write.pieces.push(contents);
       },
-      commit_write: ({ id }) => {
+      commit_write: ({ id, pieces: count }) => {
         const { path, pieces } = open.get(id);
         open.delete(id);
+        if (count !== pieces.length) {
+          throw new Error(`${count} pieces counted, ${pieces.length} sent`);
+        }
         files.set(path, pieces.join(""));
+        return statusOf(path);
       },
       abandon_write: ({ id }) => open.delete(id),
     });
@@ -131,9 +142,10 @@ describe("writeTextFileInPieces", () => {
   ])("writes %s with a single call", async (_, pieces) => {
     fake = pieceHost();
     const text = pieces.join("");
-    await expect(writeTextFileInPieces("a.json", pieces)).resolves.toEqual([
-      text,
-    ]);
+    await expect(writeTextFileInPieces("a.json", pieces)).resolves.toEqual({
+      pieces: [text],
+      status: { size: text.length },
+    });
     expect(fake.calls).toEqual([
       {
         op: "write_text_file",
@@ -145,9 +157,10 @@ describe("writeTextFileInPieces", () => {
   it("sends the pieces in order under one id, then puts the file in place", async () => {
     fake = pieceHost();
     const pieces = ['{"type":"doc",', '"content":[🎉', "é]}"];
-    await expect(writeTextFileInPieces("a.json", pieces)).resolves.toEqual(
+    await expect(writeTextFileInPieces("a.json", pieces)).resolves.toEqual({
       pieces,
-    );
+      status: { size: pieces.join("").length },
+    });
     expect(ops()).toEqual([
       "begin_write",
       "write_piece",
@@ -225,5 +238,93 @@ describe("writeTextFileInPieces", () => {
       "abandon_write",
     ]);
     expect(fake.open.size).toBe(0);
+  });
+});
+
+describe("a write that names the state of the file it replaces", () => {
+  let fake;
+
+  afterEach(() => fake.restore());
+
+  const status = {
+    mtime: 1765800000123,
+    size: 11,
+    isFile: true,
+    isDirectory: false,
+    mtimeNs: "1765800000123456789",
+    ctimeNs: "1765800000123456790",
+    inode: "18446744073709551615",
+    device: "2049",
+  };
+  const version = {
+    size: 11,
+    mtimeNs: "1765800000123456789",
+    ctimeNs: "1765800000123456790",
+    inode: "18446744073709551615",
+    device: "2049",
+  };
+
+  it.each([
+    ["whole", ["one piece"], "write_text_file"],
+    ["in pieces", ["one ", "two"], "begin_write"],
+  ])("sends the version as the host told it (%s)", async (_, pieces, op) => {
+    fake = useFakeHost({
+      write_text_file: () => status,
+      begin_write: () => {},
+      write_piece: () => {},
+      commit_write: () => status,
+    });
+    await expect(
+      writeTextFileInPieces("a.json", pieces, status),
+    ).resolves.toEqual({ pieces, status });
+    const call = fake.calls.find((sent) => sent.op === op);
+    expect(call.args.expected).toEqual(version);
+    const commit = fake.calls.find((sent) => sent.op === "commit_write");
+    expect(commit?.args.pieces).toBe(commit ? pieces.length : undefined);
+  });
+
+  it.each([
+    [
+      "commit_write: cannot write '/d/a.json': it was changed by another program",
+      FileChangedElsewhereError,
+    ],
+    [
+      "write_text_file: cannot write '/d/a.json': it is read-only",
+      FileReadOnlyError,
+    ],
+    ["commit_write: cannot write '/d/a.json': No space left on device", Error],
+  ])("tells the host's refusal %j apart", async (message, kind) => {
+    fake = useFakeHost({
+      write_text_file: () => {
+        throw new Error(message);
+      },
+      begin_write: () => {},
+      write_piece: () => {},
+      commit_write: () => {
+        throw new Error(message);
+      },
+      abandon_write: () => {},
+    });
+    for (const pieces of [["whole"], ["in ", "pieces"]]) {
+      const refusal = await writeTextFileInPieces(
+        "a.json",
+        pieces,
+        status,
+      ).catch((error) => error);
+      expect(refusal).toBeInstanceOf(kind);
+      expect(refusal.constructor).toBe(kind);
+      expect(refusal.message).toBe(message);
+    }
+  });
+
+  it.each([
+    ["the same state", {}, true],
+    ["another change time", { ctimeNs: "1" }, false],
+    ["another file in its place", { inode: "2" }, false],
+    ["another device", { device: "3" }, false],
+    ["another modification time", { mtimeNs: "4" }, false],
+    ["another size", { size: 5 }, false],
+  ])("compares two looks at a file: %s", (_, change, same) => {
+    expect(isSameVersion(status, { ...status, ...change })).toBe(same);
   });
 });

@@ -1,4 +1,4 @@
-// The keyboard and pointer rules that the quick switcher and the search across spaces share.
+// The keyboard and pointer rules of the list overlays (ListOverlay.svelte).
 
 /**
  * Handles a keydown in a list overlay's input: ArrowDown and ArrowUp move the selection by one
@@ -37,5 +37,21 @@ export function closeOnBackdropClick(onClose) {
     if (event.target === event.currentTarget) {
       onClose();
     }
+  };
+}
+
+/**
+ * Tells real pointer moves from the mouse events the web view sends when the list scrolls
+ * under a resting pointer, which would otherwise snatch the selection from the keyboard.
+ * Returns a function of the pointer's position that answers whether the pointer moved since
+ * the last position it was given; the first position only sets the start.
+ */
+export function createPointerMoveCheck() {
+  /** @type {{ x: number, y: number } | null} */
+  let last = null;
+  return (/** @type {number} */ x, /** @type {number} */ y) => {
+    const moved = last !== null && (last.x !== x || last.y !== y);
+    last = { x, y };
+    return moved;
   };
 }

@@ -1,6 +1,10 @@
 // @vitest-environment happy-dom
 import { describe, expect, it, vi } from "vitest";
-import { closeOnBackdropClick, handleListKeydown } from "./list-overlay.js";
+import {
+  closeOnBackdropClick,
+  createPointerMoveCheck,
+  handleListKeydown,
+} from "./list-overlay.js";
 
 function listSpy() {
   return { move: vi.fn(), choose: vi.fn(), close: vi.fn() };
@@ -41,5 +45,44 @@ describe("closeOnBackdropClick", () => {
     expect(onClose).not.toHaveBeenCalled();
     backdrop.click();
     expect(onClose).toHaveBeenCalledOnce();
+  });
+});
+
+describe("createPointerMoveCheck", () => {
+  it.each([
+    [[[10, 20]], [false]],
+    [
+      [
+        [10, 20],
+        [10, 20],
+      ],
+      [false, false],
+    ],
+    [
+      [
+        [10, 20],
+        [11, 20],
+      ],
+      [false, true],
+    ],
+    [
+      [
+        [10, 20],
+        [10, 21],
+      ],
+      [false, true],
+    ],
+    [
+      [
+        [10, 20],
+        [11, 20],
+        [11, 20],
+        [10, 20],
+      ],
+      [false, true, false, true],
+    ],
+  ])("positions %j are moves %j", (positions, expected) => {
+    const pointerMoved = createPointerMoveCheck();
+    expect(positions.map(([x, y]) => pointerMoved(x, y))).toEqual(expected);
   });
 });

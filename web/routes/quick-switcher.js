@@ -43,22 +43,6 @@ export function moveSelection(selected, step, count) {
 }
 
 /**
- * Tells real pointer moves from the mouse events the web view sends when the list scrolls
- * under a resting pointer, which would otherwise snatch the selection from the keyboard.
- * Returns a function of the pointer's position that answers whether the pointer moved since
- * the last position it was given; the first position only sets the start.
- */
-export function createPointerMoveCheck() {
-  /** @type {{ x: number, y: number } | null} */
-  let last = null;
-  return (/** @type {number} */ x, /** @type {number} */ y) => {
-    const moved = last !== null && (last.x !== x || last.y !== y);
-    last = { x, y };
-    return moved;
-  };
-}
-
-/**
  * The rows to render for a list scrolled to `scrollTop` with a window `viewportHeight` high:
  * those that overlap the window and `overscan` more on either side, as the half-open index
  * range [start, end). Before a row has been measured (`rowHeight` not above 0) only the first

@@ -1,6 +1,5 @@
 import { describe, expect, it } from "vitest";
 import {
-  createPointerMoveCheck,
   filterSpaceNames,
   moveSelection,
   scrollTopRevealingRow,
@@ -78,45 +77,6 @@ describe("moveSelection", () => {
       expect(moveSelection(selected, step, count)).toBe(expected);
     },
   );
-});
-
-describe("createPointerMoveCheck", () => {
-  it.each([
-    [[[10, 20]], [false]],
-    [
-      [
-        [10, 20],
-        [10, 20],
-      ],
-      [false, false],
-    ],
-    [
-      [
-        [10, 20],
-        [11, 20],
-      ],
-      [false, true],
-    ],
-    [
-      [
-        [10, 20],
-        [10, 21],
-      ],
-      [false, true],
-    ],
-    [
-      [
-        [10, 20],
-        [11, 20],
-        [11, 20],
-        [10, 20],
-      ],
-      [false, true, false, true],
-    ],
-  ])("positions %j are moves %j", (positions, expected) => {
-    const pointerMoved = createPointerMoveCheck();
-    expect(positions.map(([x, y]) => pointerMoved(x, y))).toEqual(expected);
-  });
 });
 
 describe("visibleRowRange", () => {

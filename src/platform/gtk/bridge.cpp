@@ -24,7 +24,7 @@ struct PendingCall {
   Result<BridgeMessage> answer;
   ReplyPtr reply;
   GObjectPtr<JSCContext> context;
-  int* pending_calls;
+  Bridge::Traffic* traffic;
 };
 
 std::string text_of(GBytes* bytes) {
@@ -85,7 +85,8 @@ void send_reply(GObject*, GAsyncResult* result, gpointer) {
     webkit_script_message_reply_return_error_message(call->reply.get(),
                                                      call->answer.error().c_str());
   }
-  --*call->pending_calls;
+  --call->traffic->pending_calls;
+  call->traffic->last_activity = Bridge::Clock::now();
 }
 
 void delete_call(gpointer call) {
@@ -106,12 +107,13 @@ Bridge::Bridge(WebKitUserContentManager* content, WebKitWebView* view, const Dis
 
 Bridge::~Bridge() {
   g_signal_handler_disconnect(content_.get(), handler_id_);
-  while (pending_calls_ > 0) g_main_context_iteration(nullptr, TRUE);
+  while (traffic_.pending_calls > 0) g_main_context_iteration(nullptr, TRUE);
 }
 
 gboolean Bridge::on_message(WebKitUserContentManager*, JSCValue* message,
                             WebKitScriptMessageReply* reply, gpointer self) {
   auto* bridge = static_cast<Bridge*>(self);
+  bridge->traffic_.last_activity = Clock::now();
   const char* uri = webkit_web_view_get_uri(bridge->view_.get());
   if (uri == nullptr || !is_private_origin(uri)) {
     webkit_script_message_reply_return_error_message(reply, "refused: not a page of this program");
@@ -128,9 +130,9 @@ gboolean Bridge::on_message(WebKitUserContentManager*, JSCValue* message,
       .answer = {},
       .reply = ReplyPtr(webkit_script_message_reply_ref(reply)),
       .context = GObjectPtr<JSCContext>(JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)))),
-      .pending_calls = &bridge->pending_calls_,
+      .traffic = &bridge->traffic_,
   });
-  ++bridge->pending_calls_;
+  ++bridge->traffic_.pending_calls;
   GObjectPtr<GTask> task(g_task_new(nullptr, nullptr, send_reply, nullptr));
   g_task_set_task_data(task.get(), call.release(), delete_call);
   g_task_run_in_thread(task.get(), run_call);

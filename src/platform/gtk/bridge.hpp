@@ -2,6 +2,8 @@
 
 #include <webkit2/webkit2.h>
 
+#include <chrono>
+
 #include "platform/gtk/glib_handles.hpp"
 #include "services/dispatcher.hpp"
 
@@ -22,6 +24,15 @@ class Bridge {
   Bridge(const Bridge&) = delete;
   Bridge& operator=(const Bridge&) = delete;
 
+  using Clock = std::chrono::steady_clock;
+  // The calls under way and when a message last came or an answer last went: a page that is
+  // saving shows it here.
+  struct Traffic {
+    int pending_calls = 0;
+    Clock::time_point last_activity = Clock::now();
+  };
+  Clock::time_point last_activity() const { return traffic_.last_activity; }
+
  private:
   static gboolean on_message(WebKitUserContentManager* content, JSCValue* message,
                              WebKitScriptMessageReply* reply, gpointer self);
@@ -30,7 +41,7 @@ class Bridge {
   GObjectPtr<WebKitWebView> view_;
   const Dispatcher& dispatcher_;
   gulong handler_id_ = 0;
-  int pending_calls_ = 0;
+  Traffic traffic_;
 };
 
 }  // namespace vellumar::gtk

@@ -4,6 +4,8 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -40,6 +42,9 @@ constexpr const char* kBeforeCloseScript =
 // Asks the user; answers whether the window may close.
 constexpr const char* kConfirmCloseScript =
     "return typeof window.vellumarConfirmClose !== 'function' || window.vellumarConfirmClose();";
+// A page that neither calls the host nor gets an answer for this long while the window waits to
+// close is taken to be stuck: saving a large space calls the host several times a second.
+constexpr auto kStuckPageSilence = std::chrono::seconds(5);
 
 // Whether a finished script call answered exactly `false`.
 bool answered_false(WebKitWebView* view, GAsyncResult* result, const char* what) {
@@ -140,6 +145,7 @@ class MainWindow {
   ~MainWindow() {
     for (guint source : signal_sources_) g_source_remove(source);
     if (close_wait_) close_wait_->window = nullptr;
+    dismiss_close_question();
   }
 
   void run(const std::function<void()>& on_shown) {
@@ -159,6 +165,9 @@ class MainWindow {
   // gone.
   struct CloseWait {
     MainWindow* window;
+    Bridge::Clock::time_point started;
+    // The page is asking the user about work that failed.
+    bool asking = false;
   };
   using SharedCloseWait = std::shared_ptr<CloseWait>;
 
@@ -178,16 +187,49 @@ class MainWindow {
 
   // Lets the pages write pending work, however long a large space takes, then closes the window.
   // When that work failed, the page asks the user first, and the window stays if the user says so.
-  // Asked to close again meanwhile, the window closes at once: the user insists, or the page is
-  // stuck.
+  // Asked to close again while the page is still at work, the window asks whether to close
+  // before the work is done; it closes at once when the page is stuck, or when the page is asking
+  // about failed work already.
   void request_close() {
-    if (close_wait_) {
+    if (window_ == nullptr) return;
+    if (!close_wait_) {
+      close_wait_ = std::make_shared<CloseWait>(CloseWait{this, Bridge::Clock::now()});
+      call_page(kBeforeCloseScript, on_before_close_done);
+      return;
+    }
+    if (close_wait_->asking || page_seems_stuck()) {
       log::error("closing without waiting for the page");
       close_now();
       return;
     }
-    close_wait_ = std::make_shared<CloseWait>(CloseWait{this});
-    call_page(kBeforeCloseScript, on_before_close_done);
+    ask_to_close_while_saving();
+  }
+
+  bool page_seems_stuck() const {
+    const auto last_sign = std::max(close_wait_->started, bridge_->last_activity());
+    return Bridge::Clock::now() - last_sign >= kStuckPageSilence;
+  }
+
+  void ask_to_close_while_saving() {
+    if (close_question_ != nullptr) return;
+    close_question_ = gtk::create_message_dialog(
+        GTK_WINDOW(window_), PageDialogKind::Confirm, kCloseWhileSavingQuestion,
+        close_while_saving_wording(settings_.main_window.title));
+    g_signal_connect(close_question_, "response", G_CALLBACK(on_close_question_answered), this);
+    gtk_widget_show_all(close_question_);
+  }
+
+  void dismiss_close_question() {
+    if (close_question_ != nullptr) gtk_widget_destroy(std::exchange(close_question_, nullptr));
+  }
+
+  static void on_close_question_answered(GtkDialog*, gint response, gpointer self) {
+    auto* window = static_cast<MainWindow*>(self);
+    window->dismiss_close_question();
+    if (response == GTK_RESPONSE_ACCEPT) {
+      log::error("closing before the page has saved, as the user chose");
+      window->close_now();
+    }
   }
 
   // Calls the page; `done` receives the close in progress as a SharedCloseWait it owns.
@@ -197,6 +239,7 @@ class MainWindow {
   }
 
   void close_now() {
+    dismiss_close_question();
     if (window_ == nullptr) return;
     gtk_widget_destroy(std::exchange(window_, nullptr));
   }
@@ -214,8 +257,10 @@ class MainWindow {
     const bool work_failed = answered_false(WEBKIT_WEB_VIEW(view), result,
                                             "the page did not finish its work before closing");
     MainWindow* window = (*wait)->window;
+    if (window != nullptr) window->dismiss_close_question();
     if (work_failed && window != nullptr && window->window_ != nullptr) {
       // The user takes the time the decision needs.
+      (*wait)->asking = true;
       window->call_page(kConfirmCloseScript, on_confirm_close_done);
       return;
     }
@@ -321,6 +366,8 @@ class MainWindow {
   std::unique_ptr<Bridge> bridge_;
   std::vector<guint> signal_sources_;
   SharedCloseWait close_wait_;
+  // The question asked when the window is asked to close again while the page saves.
+  GtkWidget* close_question_ = nullptr;
   std::function<void()> on_shown_;
 };
 

@@ -3,7 +3,6 @@
 #include <memory>
 #include <optional>
 
-#include "app/dialog_wording.hpp"
 #include "support/owned.hpp"
 
 namespace vellumar::gtk {
@@ -57,8 +56,39 @@ void on_response(GtkDialog* dialog, gint response, gpointer data) {
   gtk_widget_destroy(GTK_WIDGET(dialog));
 }
 
-GtkWidget* create_dialog(GtkWindow* window, PageDialogKind kind, const char* message,
-                         const DialogWording& wording) {
+GtkWidget* add_prompt_entry(GtkWidget* dialog, WebKitScriptDialog* question) {
+  GtkWidget* entry = gtk_entry_new();
+  const char* default_text = webkit_script_dialog_prompt_get_default_text(question);
+  gtk_entry_set_text(GTK_ENTRY(entry), default_text != nullptr ? default_text : "");
+  gtk_entry_set_activates_default(GTK_ENTRY(entry), TRUE);
+  GtkWidget* area = gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog));
+  gtk_box_pack_end(GTK_BOX(area), entry, FALSE, FALSE, 0);
+  return entry;
+}
+
+gboolean on_script_dialog(WebKitWebView* view, WebKitScriptDialog* question, gpointer data) {
+  if (webkit_web_view_is_controlled_by_automation(view)) return FALSE;
+  const auto kind = page_dialog_kind(webkit_script_dialog_get_dialog_type(question));
+  if (!kind) return FALSE;
+  const auto* target = static_cast<const DialogTarget*>(data);
+  const char* message = webkit_script_dialog_get_message(question);
+  GtkWidget* dialog = create_message_dialog(target->window, *kind, message,
+                                            dialog_wording(*kind, message, target->product_name));
+  auto* pending = new PendingAnswer{ScriptDialogPtr(webkit_script_dialog_ref(question))};
+  if (*kind == PageDialogKind::Prompt) pending->entry = add_prompt_entry(dialog, question);
+  g_signal_connect(dialog, "response", G_CALLBACK(on_response), pending);
+  gtk_widget_show_all(dialog);
+  return TRUE;
+}
+
+void forget_target(gpointer data, GClosure*) {
+  delete static_cast<DialogTarget*>(data);
+}
+
+}  // namespace
+
+GtkWidget* create_message_dialog(GtkWindow* window, PageDialogKind kind, const char* message,
+                                 const DialogWording& wording) {
   GtkWidget* dialog = gtk_message_dialog_new(
       window, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
       kind == PageDialogKind::Alert ? GTK_MESSAGE_INFO : GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE,
@@ -76,37 +106,6 @@ GtkWidget* create_dialog(GtkWindow* window, PageDialogKind kind, const char* mes
                                   wording.destructive ? GTK_RESPONSE_CANCEL : GTK_RESPONSE_ACCEPT);
   return dialog;
 }
-
-GtkWidget* add_prompt_entry(GtkWidget* dialog, WebKitScriptDialog* question) {
-  GtkWidget* entry = gtk_entry_new();
-  const char* default_text = webkit_script_dialog_prompt_get_default_text(question);
-  gtk_entry_set_text(GTK_ENTRY(entry), default_text != nullptr ? default_text : "");
-  gtk_entry_set_activates_default(GTK_ENTRY(entry), TRUE);
-  GtkWidget* area = gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog));
-  gtk_box_pack_end(GTK_BOX(area), entry, FALSE, FALSE, 0);
-  return entry;
-}
-
-gboolean on_script_dialog(WebKitWebView* view, WebKitScriptDialog* question, gpointer data) {
-  if (webkit_web_view_is_controlled_by_automation(view)) return FALSE;
-  const auto kind = page_dialog_kind(webkit_script_dialog_get_dialog_type(question));
-  if (!kind) return FALSE;
-  const auto* target = static_cast<const DialogTarget*>(data);
-  const char* message = webkit_script_dialog_get_message(question);
-  GtkWidget* dialog = create_dialog(target->window, *kind, message,
-                                    dialog_wording(*kind, message, target->product_name));
-  auto* pending = new PendingAnswer{ScriptDialogPtr(webkit_script_dialog_ref(question))};
-  if (*kind == PageDialogKind::Prompt) pending->entry = add_prompt_entry(dialog, question);
-  g_signal_connect(dialog, "response", G_CALLBACK(on_response), pending);
-  gtk_widget_show_all(dialog);
-  return TRUE;
-}
-
-void forget_target(gpointer data, GClosure*) {
-  delete static_cast<DialogTarget*>(data);
-}
-
-}  // namespace
 
 void show_script_dialogs_in(WebKitWebView* view, GtkWindow* window,
                             const std::string& product_name) {

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "app/dialog_wording.hpp"
+
 namespace vellumar::gtk {
 
 // Shows the pages' alerts, confirmations and prompts in the program's own dialog, titled with
@@ -12,5 +14,11 @@ namespace vellumar::gtk {
 // the driver sees and answers.
 void show_script_dialogs_in(WebKitWebView* view, GtkWindow* window,
                             const std::string& product_name);
+
+// A modal message dialog over `window` in the program's look, with the buttons `wording` names:
+// the accepting one answers GTK_RESPONSE_ACCEPT, the declining one GTK_RESPONSE_CANCEL. Not shown
+// yet.
+GtkWidget* create_message_dialog(GtkWindow* window, PageDialogKind kind, const char* message,
+                                 const DialogWording& wording);
 
 }  // namespace vellumar::gtk

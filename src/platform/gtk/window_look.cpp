@@ -8,10 +8,6 @@ namespace {
 constexpr GdkRGBA kPageBackground = {0.0, 0.0, 0.0, 1.0};
 constexpr const char* kWindowStyle = "window { background-color: #000000; }";
 
-// Narrower, the spaces list breaks the names on its cards mid-word and cuts their sizes off.
-constexpr int kMinimumWidth = 560;
-constexpr int kMinimumHeight = 400;
-
 }  // namespace
 
 void apply_window_look(GtkWindow* window, WebKitWebView* view) {
@@ -23,11 +19,6 @@ void apply_window_look(GtkWindow* window, WebKitWebView* view) {
   gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window)),
                                  GTK_STYLE_PROVIDER(style.get()),
                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-
-  GdkGeometry minimum{};
-  minimum.min_width = kMinimumWidth;
-  minimum.min_height = kMinimumHeight;
-  gtk_window_set_geometry_hints(window, nullptr, &minimum, GDK_HINT_MIN_SIZE);
 }
 
 }  // namespace vellumar::gtk

@@ -19,7 +19,7 @@ import {
   PLACEHOLDER_CLASS,
   REST_DELAY_MS,
 } from "./offscreen-blocks.js";
-import { layoutRect } from "./placeholder-runs.js";
+import { layoutRect } from "../layout-rect.js";
 
 // As in WebKit, which has no `overflow-anchor`: the editor keeps the page still itself.
 const inWebKit =

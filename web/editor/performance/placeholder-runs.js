@@ -4,6 +4,8 @@
 // others' as its bottom padding), and the others are hidden. Every placeholder keeps its own
 // block's height as its `style.height`.
 
+import { standIn } from "../layout-rect.js";
+
 export const PLACEHOLDER_CLASS = "offscreen-block";
 
 /**
@@ -17,20 +19,6 @@ const placeholders = new WeakMap();
 const isPlaceholder = (element) => placeholders.has(element);
 
 /**
- * The place of `element` on the page as if every placeholder were shown with its own height: for
- * a placeholder, the part of its run's shown element that stands for it.
- * @param {Element} element
- * @returns {{ top: number, bottom: number, height: number }}
- */
-export function layoutRect(element) {
-  const placeholder = placeholders.get(element);
-  if (placeholder?.head === undefined) return element.getBoundingClientRect();
-  const { head, offset, height } = placeholder;
-  const top = head.getBoundingClientRect().top + offset;
-  return { top, bottom: top + height, height };
-}
-
-/**
  * The placeholders of one editor's element whose runs changed since they were last drawn: the
  * editor's node views tell of the elements they create, resize and destroy, and `redraw` draws
  * again only the runs around those, once the editor has put its elements in place.
@@ -42,7 +30,11 @@ export class PlaceholderRuns {
   setHeight(element, height) {
     const placeholder = placeholders.get(element);
     if (placeholder) placeholder.height = height;
-    else placeholders.set(element, { height });
+    else {
+      const created = { height };
+      placeholders.set(element, created);
+      standIn(element, created);
+    }
     element.style.height = `${height}px`;
     this.#touched.add(element);
   }

@@ -1,10 +1,7 @@
 // @vitest-environment happy-dom
 import { afterEach, describe, expect, test, vi } from "vitest";
-import {
-  layoutRect,
-  PLACEHOLDER_CLASS,
-  PlaceholderRuns,
-} from "./placeholder-runs.js";
+import { layoutRect } from "../layout-rect.js";
+import { PLACEHOLDER_CLASS, PlaceholderRuns } from "./placeholder-runs.js";
 
 // A row of top-level elements written as "P10 P20 D": a placeholder of the given height, or a
 // drawn block.

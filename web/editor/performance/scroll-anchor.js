@@ -1,6 +1,6 @@
 import { Extension } from "@tiptap/core";
 import { firstIndexWhere } from "../first-index-where.js";
-import { layoutRect } from "./placeholder-runs.js";
+import { layoutRect } from "../layout-rect.js";
 
 // An element this far above the viewport's top still serves as the anchor,
 // as in ProseMirror's own search.

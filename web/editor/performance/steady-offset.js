@@ -5,7 +5,7 @@
 // top at its estimated height, and the block reaching over the top in proportion: the same text
 // at the window's top gives the same steady offset however the window got there.
 import { firstIndexWhere } from "../first-index-where.js";
-import { layoutRect } from "./placeholder-runs.js";
+import { layoutRect } from "../layout-rect.js";
 
 /**
  * @typedef {object} BlockLayout The top-level blocks as the conversions see them.

@@ -159,6 +159,12 @@ function createSearchPlugin() {
     props: {
       decorations: decorationsOf,
     },
+    // A large document draws the active match wherever the window is.
+    positionsToDraw(state) {
+      const search = readSearch(state);
+      const match = search.query !== "" && search.matches.at(search.index);
+      return match ? [match.from, match.to] : null;
+    },
   });
 }
 

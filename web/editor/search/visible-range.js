@@ -4,7 +4,7 @@
 // the editor state; between measurements it moves with the edits.
 import { Plugin, PluginKey } from "@tiptap/pm/state";
 import { firstIndexWhere } from "../first-index-where.js";
-import { layoutRect } from "../performance/placeholder-runs.js";
+import { layoutRect } from "../layout-rect.js";
 
 /** @typedef {{ from: number, to: number }} Range */
 

@@ -25,18 +25,24 @@ function fakeDocuments(initial) {
       await gate;
     }
   };
+  const statusOf = (path) => ({
+    size: files.get(path).length,
+    mtime: times.get(path) ?? 0,
+    mtimeNs: `${times.get(path) ?? 0}000000`,
+  });
   const host = useFakeHost({
     exists: ({ path }) => files.has(path),
     stat: ({ path }) => {
       if (!files.has(path)) {
         throw new Error(`cannot examine "${path}": No such file`);
       }
-      return { size: files.get(path).length, mtime: times.get(path) ?? 0 };
+      return statusOf(path);
     },
     write_text_file: async ({ path, contents }) => {
       await wait("write_text_file");
       files.set(path, contents);
       times.set(path, ++clock);
+      return statusOf(path);
     },
     rename: async ({ oldPath, newPath }) => {
       await wait("rename");

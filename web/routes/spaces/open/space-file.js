@@ -1,5 +1,8 @@
 import {
   exists,
+  FileChangedElsewhereError,
+  FileReadOnlyError,
+  isSameVersion,
   readTextFile,
   stat,
   writeTextFile,
@@ -10,9 +13,10 @@ import { changedElsewhereName } from "./changed-elsewhere-name.js";
 import { saveStatus } from "./save-status.svelte.js";
 
 /**
- * @typedef {{ size: number | null, mtime: number | null, text: string }} FileState
- * What the file held when this program last read or wrote it; a size and
- * time of null make the next look compare the text.
+ * @typedef {{ status: import("$host/files.js").FileStatus | null, text: string }} FileState
+ * What the file held when this program last read or wrote it, and the
+ * status the host told then; a status of null makes the next look compare
+ * the text, and the next write replace the file whatever its state.
  */
 
 /**
@@ -41,12 +45,12 @@ export function renameSpaceFile(file, newName) {
 }
 
 /**
- * @param {{ size: number, mtime: number | null }} status
+ * @param {import("$host/files.js").FileStatus | null} status
  * @param {string} text
  * @returns {FileState}
  */
 function fileState(status, text) {
-  return { size: status.size, mtime: status.mtime, text };
+  return { status, text };
 }
 
 /**
@@ -62,18 +66,18 @@ export async function readSpaceFile(file) {
   if (text.status === "rejected") {
     throw text.reason;
   }
-  file.lastSeen =
-    status.status === "fulfilled"
-      ? fileState(status.value, text.value)
-      : { size: null, mtime: null, text: text.value };
+  file.lastSeen = fileState(
+    status.status === "fulfilled" ? status.value : null,
+    text.value,
+  );
   return text.value;
 }
 
 /**
  * Looks whether another program has changed the space's file since this
- * program last read or wrote it: same size and time mean no change, and
- * otherwise the text decides. Gives the file's new text and status, or null
- * when it is unchanged or gone.
+ * program last read or wrote it: the same size, times and identity mean no
+ * change, and otherwise the text decides. Gives the file's new text and
+ * status, or null when it is unchanged or gone.
  * @param {SpaceFile} file
  */
 export async function findOutsideChange(file) {
@@ -91,8 +95,7 @@ export async function findOutsideChange(file) {
   if (status.status === "rejected") {
     throw status.reason;
   }
-  const { size, mtime } = status.value;
-  if (size === seen.size && mtime === seen.mtime) {
+  if (seen.status !== null && isSameVersion(status.value, seen.status)) {
     return null;
   }
   const text = await readTextFile(file.path);
@@ -160,16 +163,15 @@ async function keepOutsideVersion(file, text) {
 
 /**
  * A file state whose text is joined from its pieces only when a look at the
- * file needs it, which is rare: only after the file's size or time changed.
- * @param {{ size: number | null, mtime: number | null }} status
+ * file needs it, which is rare: only after the file's state changed.
+ * @param {import("$host/files.js").FileStatus} status
  * @param {string[]} pieces
  * @returns {FileState}
  */
-function writtenState({ size, mtime }, pieces) {
+function writtenState(status, pieces) {
   let text = null;
   return {
-    size,
-    mtime,
+    status,
     get text() {
       text ??= pieces.join("");
       return text;
@@ -178,25 +180,46 @@ function writtenState({ size, mtime }, pieces) {
 }
 
 /**
- * Remembers the text just written. When the file cannot be examined, the
- * next look compares the text.
+ * Keeps the version another program wrote since this program last looked
+ * as a space of its own, unless it holds the very text being saved.
  * @param {SpaceFile} file
- * @param {string[]} pieces
+ * @param {Iterable<string>} pieces
  */
-async function rememberWritten(file, pieces) {
-  try {
-    file.lastSeen = writtenState(await stat(file.path), pieces);
-  } catch {
-    file.lastSeen = writtenState({ size: null, mtime: null }, pieces);
+async function keepOutsideChange(file, pieces) {
+  const outside = await findOutsideChange(file);
+  if (outside !== null) {
+    if (outside.text !== [...pieces].join("")) {
+      await keepOutsideVersion(file, outside.text);
+    }
+    file.lastSeen = outside;
   }
+}
+
+/**
+ * Writes the text over the file as this program last saw it, and remembers
+ * what the host tells of the file written. Refused with a
+ * FileChangedElsewhereError when another program changed the file since.
+ * @param {SpaceFile} file
+ * @param {Iterable<string>} pieces
+ */
+async function writeOverLastSeen(file, pieces) {
+  const written = await writeTextFileInPieces(
+    file.path,
+    pieces,
+    file.lastSeen?.status ?? null,
+  );
+  file.lastSeen = writtenState(written.status, written.pieces);
 }
 
 /**
  * Writes a space's document text to its file. A version another program
  * wrote meanwhile is first kept as a space of its own, and text the editor
  * did not take as it was is first copied to the backup, so the save destroys
- * neither. Nothing is written to a removed space. The text may come whole or
- * in pieces; pieces are written as they come and joined only when another
+ * neither. A version written while the save is under way, after that look,
+ * makes the host refuse the write; it is then kept the same way and the
+ * text written again. Nothing is written to a removed space, nor to a
+ * read-only one ("<name> is read-only"). The text may come whole or in
+ * pieces; pieces are written as they come and joined only when another
  * program's version has to be compared with them.
  * @param {SpaceFile} file
  * @param {string | Iterable<string>} text
@@ -206,13 +229,7 @@ export async function writeSpaceFile(file, text) {
     return;
   }
   const pieces = typeof text === "string" ? [text] : text;
-  const outside = await findOutsideChange(file);
-  if (outside !== null) {
-    if (outside.text !== [...pieces].join("")) {
-      await keepOutsideVersion(file, outside.text);
-    }
-    file.lastSeen = outside;
-  }
+  await keepOutsideChange(file, pieces);
   if (file.originalText !== null) {
     const backup = await keepOriginalText(file);
     file.originalText = null;
@@ -220,5 +237,26 @@ export async function writeSpaceFile(file, text) {
       `The space "${file.name}" was not a stored document; its original text is kept in ${backup}`,
     );
   }
-  await rememberWritten(file, await writeTextFileInPieces(file.path, pieces));
+  try {
+    await writeOverLastSeen(file, pieces);
+  } catch (error) {
+    if (!(error instanceof FileChangedElsewhereError)) {
+      throw asSaveFailure(file, error);
+    }
+    await keepOutsideChange(file, pieces);
+    await writeOverLastSeen(file, pieces).catch((again) => {
+      throw asSaveFailure(file, again);
+    });
+  }
+}
+
+/**
+ * A failed save's error as the page tells it.
+ * @param {SpaceFile} file
+ * @param {unknown} error
+ */
+function asSaveFailure(file, error) {
+  return error instanceof FileReadOnlyError
+    ? new Error(`${file.name} is read-only`, { cause: error })
+    : error;
 }

@@ -9,6 +9,7 @@ import {
   writeSpaceFile,
 } from "./space-file.js";
 import { saveStatus } from "./save-status.svelte.js";
+import { spaceFilePath } from "$storage/spaces.js";
 
 describe("writeSpaceFile", () => {
   let fake;
@@ -103,38 +104,86 @@ describe("a space file changed by another program", () => {
   let fake;
   let files;
   let times;
+  /** How often each file changed: its change time, which no program sets. */
+  let changes;
   /** Paths whose writes fail as on a full disk. */
   let failing;
+  /** Paths that may not be written. */
+  let readOnly;
+  /** Runs once a write has its text, just before the host compares the file. */
+  let beforeReplacing;
   /** The writes in pieces under way, by id. */
   const open = new Map();
+
+  /** Another program writes `text` to `path`; its time is put back unless given. */
+  function writeElsewhere(path, text, time = times.get(path)) {
+    files.set(path, text);
+    times.set(path, time);
+    changes.set(path, (changes.get(path) ?? 0) + 1);
+  }
+
+  const statusOf = (path) => ({
+    size: files.get(path).length,
+    mtime: times.get(path),
+    mtimeNs: `${times.get(path)}000000`,
+    ctimeNs: String(changes.get(path)),
+    inode: "7",
+    device: "1",
+  });
+
+  /** Replaces a file as the host does: refused when read-only or not as expected. */
+  function replace(path, text, expected) {
+    beforeReplacing(path);
+    if (readOnly.has(path)) {
+      throw new Error(
+        `write_text_file: cannot write '${path}': it is read-only`,
+      );
+    }
+    const current = files.has(path) ? statusOf(path) : null;
+    const fields = ["size", "mtimeNs", "ctimeNs", "inode", "device"];
+    if (
+      expected &&
+      current &&
+      fields.some((field) => current[field] !== expected[field])
+    ) {
+      throw new Error(
+        `commit_write: cannot write '${path}': it was changed by another program`,
+      );
+    }
+    if (failing.has(path)) throw new Error("disk full");
+    writeElsewhere(path, text, ++clock);
+    return statusOf(path);
+  }
+  let clock;
 
   /** A documents folder in memory; each write gives its file a later time. */
   function useFolder(initial) {
     files = new Map(Object.entries(initial));
     times = new Map([...files.keys()].map((path) => [path, 1]));
-    let clock = 1;
+    changes = new Map([...files.keys()].map((path) => [path, 1]));
+    clock = 1;
     failing = new Set();
+    readOnly = new Set();
+    beforeReplacing = () => {};
     fake = useFakeHost({
       exists: ({ path }) => files.has(path),
       stat: ({ path }) => {
         if (!files.has(path)) throw new Error("No such file");
-        return { size: files.get(path).length, mtime: times.get(path) };
+        return statusOf(path);
       },
       read_text_file: ({ path }) => files.get(path),
-      write_text_file: ({ path, contents }) => {
-        if (failing.has(path)) throw new Error("disk full");
-        files.set(path, contents);
-        times.set(path, ++clock);
-      },
-      begin_write: ({ id, path }) => open.set(id, { path, pieces: [] }),
+      write_text_file: ({ path, contents, expected }) =>
+        replace(path, contents, expected),
+      begin_write: ({ id, path, expected }) =>
+        open.set(id, { path, expected, pieces: [] }),
       write_piece: ({ id, contents }) => open.get(id).pieces.push(contents),
-      commit_write: ({ id }) => {
-        const { path, pieces } = open.get(id);
+      commit_write: ({ id, pieces }) => {
+        const write = open.get(id);
         open.delete(id);
-        if (failing.has(path)) throw new Error("disk full");
-        files.set(path, pieces.join(""));
-        times.set(path, ++clock);
+        expect(pieces).toBe(write.pieces.length);
+        return replace(write.path, write.pieces.join(""), write.expected);
       },
+      abandon_write: ({ id }) => open.delete(id),
     });
   }
 
@@ -160,12 +209,12 @@ describe("a space file changed by another program", () => {
       },
       {
         name: "touched with the same text: nothing to keep",
-        change: () => times.set(NOTES, 99),
+        change: () => writeElsewhere(NOTES, "opened", 99),
         folder: { [NOTES]: "saved" },
       },
       {
         name: "given the very text being saved: nothing to keep",
-        change: () => files.set(NOTES, "saved"),
+        change: () => writeElsewhere(NOTES, "saved"),
         folder: { [NOTES]: "saved" },
       },
       {
@@ -175,17 +224,20 @@ describe("a space file changed by another program", () => {
       },
       {
         name: "rewritten with the same size: kept as a space of its own",
-        change: () => {
-          files.set(NOTES, "THEIR");
-          times.set(NOTES, 99);
-        },
-        folder: { [NOTES]: "saved", [COPY]: "THEIR" },
+        change: () => writeElsewhere(NOTES, "THEIRS", 99),
+        folder: { [NOTES]: "saved", [COPY]: "THEIRS" },
+        kept: "Notes (changed elsewhere 2026-12-15 13-05-09)",
+      },
+      {
+        name: "rewritten with the same size and its time put back: kept as a space of its own",
+        change: () => writeElsewhere(NOTES, "OPENED"),
+        folder: { [NOTES]: "saved", [COPY]: "OPENED" },
         kept: "Notes (changed elsewhere 2026-12-15 13-05-09)",
       },
       {
         name: "rewritten while a copy of that moment exists: kept beside it",
         change: () => {
-          files.set(NOTES, "theirs, longer");
+          writeElsewhere(NOTES, "theirs, longer");
           files.set(COPY, "earlier");
         },
         folder: {
@@ -220,6 +272,79 @@ describe("a space file changed by another program", () => {
   });
 
   it.each([
+    ["whole", "saved"],
+    ["in pieces", ["sa", "v", "ed"]],
+  ])(
+    "rewritten while the save (%s) is under way: kept, and the save written again",
+    async (_, saved) => {
+      vi.spyOn(console, "warn").mockImplementation(() => {});
+      useFolder({ [NOTES]: "opened" });
+      const file = await openNotes();
+      beforeReplacing = (path) => {
+        beforeReplacing = () => {};
+        writeElsewhere(path, "OPENED");
+      };
+
+      await writeSpaceFile(file, saved);
+
+      expect(files.get(NOTES)).toBe("saved");
+      expect(saveStatus.keptVersion?.space).toBe("Notes");
+      expect(files.get(spaceFilePath(saveStatus.keptVersion.copy))).toBe(
+        "OPENED",
+      );
+    },
+  );
+
+  it("asks the host to replace the file only as it was last written, with no look of its own after a save", async () => {
+    useFolder({ [NOTES]: "opened" });
+    const file = await openNotes();
+    await writeSpaceFile(file, ["sa", "v", "ed"]);
+    const afterFirstSave = fake.calls.length;
+
+    await writeSpaceFile(file, "again");
+
+    const [look, write] = fake.calls
+      .slice(afterFirstSave)
+      .filter(({ op }) => op !== "exists");
+    expect(look.op).toBe("stat");
+    expect(write).toEqual({
+      op: "write_text_file",
+      args: expect.objectContaining({
+        contents: "again",
+        expected: {
+          size: 5,
+          mtimeNs: "2000000",
+          ctimeNs: "2",
+          inode: "7",
+          device: "1",
+        },
+      }),
+    });
+    expect(fake.calls.slice(afterFirstSave).map(({ op }) => op)).toEqual([
+      "exists",
+      "stat",
+      "write_text_file",
+    ]);
+  });
+
+  it.each([
+    ["whole", "mine"],
+    ["in pieces", ["mi", "ne"]],
+  ])(
+    "a read-only space (saved %s) is left as it is and the save fails with its name",
+    async (_, saved) => {
+      useFolder({ [NOTES]: "opened" });
+      const file = await openNotes();
+      readOnly.add(NOTES);
+
+      await expect(writeSpaceFile(file, saved)).rejects.toThrow(
+        /^Notes is read-only$/,
+      );
+      expect(files.get(NOTES)).toBe("opened");
+    },
+  );
+
+  it.each([
     [
       "touched with the text written in pieces: nothing to keep",
       "saved",
@@ -231,8 +356,7 @@ describe("a space file changed by another program", () => {
     useFolder({ [NOTES]: "opened" });
     const file = await openNotes();
     await writeSpaceFile(file, ["sa", "v", "ed"]);
-    files.set(NOTES, theirs);
-    times.set(NOTES, 99);
+    writeElsewhere(NOTES, theirs, 99);
 
     await writeSpaceFile(file, ["mi", "ne"]);
 
@@ -245,8 +369,7 @@ describe("a space file changed by another program", () => {
     vi.spyOn(console, "warn").mockImplementation(() => {});
     useFolder({ [NOTES]: "opened" });
     const file = await openNotes();
-    files.set(NOTES, "theirs");
-    times.set(NOTES, 99);
+    writeElsewhere(NOTES, "theirs", 99);
     failing.add(NOTES);
 
     await expect(writeSpaceFile(file, "mine")).rejects.toThrow("disk full");

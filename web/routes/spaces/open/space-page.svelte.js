@@ -102,6 +102,7 @@ export class SpacePage {
     this.file = null;
     this.editor = null;
     saveStatus.keptVersion = null;
+    saveStatus.unreadable = null;
     const spaceFile = createSpaceFile(name);
     let text;
     try {
@@ -181,12 +182,14 @@ export class SpacePage {
   /**
    * The editor shows the file's text converted (or, when it could not read
    * it, an empty document): the text is copied aside before the first save
-   * replaces it.
+   * replaces it, and an empty space says why it is empty.
    * @param {SpaceFile} spaceFile
    * @param {string} text
+   * @param {boolean} shownEmpty
    */
-  handleConvertedContent(spaceFile, text) {
+  handleConvertedContent(spaceFile, text, shownEmpty) {
     spaceFile.originalText = text;
+    saveStatus.unreadable = shownEmpty ? spaceFile.name : null;
   }
 
   /**
@@ -210,9 +213,12 @@ export class SpacePage {
         if (outside === null || !unchangedHere) {
           return;
         }
-        file.originalText = replaceContent(editor, outside.text)
-          ? null
-          : outside.text;
+        if (replaceContent(editor, outside.text)) {
+          file.originalText = null;
+          saveStatus.unreadable = null;
+        } else {
+          this.handleConvertedContent(file, outside.text, editor.isEmpty);
+        }
         file.lastSeen = outside;
       })
       .catch((error) =>

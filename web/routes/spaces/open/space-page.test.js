@@ -3,6 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { useFakeHost } from "$testing/fake-host.js";
 import { overlayClosed, overlayOpened } from "$overlays/overlay-counter.js";
 import { SpacePage } from "./space-page.svelte.js";
+import { saveStatus } from "./save-status.svelte.js";
 
 const spacePath = (name) => `Vellumar/Spaces/${name}.json`;
 
@@ -103,6 +104,27 @@ describe("opening a space", () => {
     await settled();
     expect(fake.calls.map(({ op }) => op)).toEqual(["stat", "read_text_file"]);
   });
+});
+
+describe("a space whose text the editor did not take as it was", () => {
+  it.each([
+    ["shown empty", true, "Odd"],
+    ["shown converted", false, null],
+  ])(
+    "keeps its text for the backup and, %s, names the space in the status until another opens",
+    async (_case, shownEmpty, named) => {
+      const { page } = createPage();
+      page.show("Odd");
+      await settled();
+      page.handleConvertedContent(page.file, "[1, 2]", shownEmpty);
+      expect(page.file.originalText).toBe("[1, 2]");
+      expect(saveStatus.unreadable).toBe(named);
+
+      page.show("Plain");
+      await settled();
+      expect(saveStatus.unreadable).toBe(null);
+    },
+  );
 });
 
 describe("the editor's starting caret", () => {
