@@ -10,6 +10,7 @@ APT_PACKAGES := g++ cmake ninja-build make pkg-config nodejs \
 TEST_PACKAGES := xvfb xauth webkit2gtk-driver dbus-daemon imagemagick \
   desktop-file-utils appstream x11-utils dpkg-dev lintian
 PACKAGE_PACKAGES := dpkg-dev
+STOCK_PACKAGES := debootstrap git
 # The fuzz targets need a clang whose C++23 library support covers std::expected: 16 on Debian 12,
 # the release's own 19 on Debian 13.
 DEBIAN_MAJOR := $(shell cut -d. -f1 /etc/debian_version 2>/dev/null)
@@ -28,10 +29,22 @@ WEB_BUNDLE := web/build/index.html
 WEB_INPUTS := $(shell find web \( -path web/node_modules -o -path web/build \
   -o -path web/.svelte-kit \) -prune -o -type f ! -name '*.test.js' -print)
 INSTALLED_FILES := $(BUILD_DIR)/installed_files.txt
+# Test files are listed here rather than found by `node --test`: given a folder, Node.js 20 searches
+# it while Node.js 22 takes it for a file, and only 22 understands patterns.
+E2E_TESTS := $(sort $(wildcard tests/e2e/*.test.js))
+DESKTOP_TESTS := $(sort $(wildcard tests/desktop/*.test.mjs))
+TOOLCHAIN_TESTS := $(sort $(wildcard tests/toolchain/*.test.mjs))
+# The Debian package `make package` writes, and what goes into it besides the executable.
+VERSION := $(shell awk '/^project/ { print $$3; exit }' CMakeLists.txt)
+DEB := $(BUILD_DIR)/vellumar_$(VERSION)_$(shell dpkg --print-architecture 2>/dev/null).deb
+PACKAGE_INPUTS := $(BUILD_DIR)/vellumar $(wildcard $(BUILD_DIR)/CPackConfig.cmake $(BUILD_DIR)/doc/*) \
+  $(shell find data -type f) docs/screenshot.png CMakeLists.txt $(wildcard cmake/*.cmake)
+# The Debian releases `make check-stock` builds `make test` in.
+STOCK_SUITES ?= bookworm trixie
 XVFB := NO_AT_BRIDGE=1 xvfb-run -a -s "-screen 0 1280x1024x24" dbus-run-session --
 
 .PHONY: build run test test-unit test-web test-e2e test-desktop test-toolchain test-fuzz fuzz \
-  fuzz-build bench deps test-deps web clean install uninstall package screenshot
+  fuzz-build bench deps test-deps web clean install uninstall package screenshot check-stock
 
 # Installs the Debian packages named in $(1) that are not installed yet.
 define apt_install
@@ -73,7 +86,7 @@ run: build
 	./$(BUILD_DIR)/vellumar
 
 test: test-deps build $(E2E_DEPS)
-	$(MAKE) --no-print-directory test-unit test-fuzz test-toolchain test-e2e test-desktop
+	$(MAKE) --no-print-directory test-unit test-web test-fuzz test-toolchain test-e2e test-desktop
 
 test-unit:
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j$$(nproc)
@@ -95,16 +108,23 @@ test-fuzz: fuzz-build
 fuzz: FUZZ_SECONDS := 600
 fuzz: test-fuzz
 
-# The page bundle's build and the page tests with Debian 12's Node.js 18 first on PATH.
+# tools/with-node.sh: how it fetches the pinned Node.js, where npm keeps its cache, which
+# certificates the pinned node trusts.
 test-toolchain:
-	bash tests/toolchain/old-node.sh
+	$(WITH_NODE) node --test --test-concurrency=1 --test-timeout=600000 $(TOOLCHAIN_TESTS)
 
 test-e2e:
-	$(XVFB) $(WITH_NODE) node --test --test-concurrency=1 --test-timeout=120000 tests/e2e/
+	$(XVFB) $(WITH_NODE) node --test --test-concurrency=1 --test-timeout=120000 $(E2E_TESTS)
 
 # Installation, packaging and the desktop files, checked in throwaway folders.
 test-desktop:
-	$(WITH_NODE) node --test --test-concurrency=1 --test-timeout=600000 tests/desktop/
+	$(WITH_NODE) node --test --test-concurrency=1 --test-timeout=600000 $(DESKTOP_TESTS)
+
+# `make test` as a new user meets it: in fresh Debian 12 and 13 roots, with only Debian's packages
+# and a clean environment (45 to 50 minutes each on two cores, so not part of `make test`).
+check-stock:
+	$(call apt_install,$(STOCK_PACKAGES))
+	$(SUDO) bash tools/check-stock-debian.sh $(STOCK_SUITES)
 
 bench: test-deps build $(E2E_DEPS)
 	$(XVFB) $(WITH_NODE) bash bench/run.sh
@@ -125,9 +145,14 @@ install: | $(BUILD_DIR)/vellumar
 uninstall:
 	cmake -DRECORD=$(INSTALLED_FILES) -P cmake/Uninstall.cmake
 
-package: | $(BUILD_DIR)/vellumar
+# CPack's own target packs again on every call, so the package is a file made only when what goes
+# into it changed.
+package: $(DEB)
+
+$(DEB): $(PACKAGE_INPUTS)
 	$(call apt_install,$(PACKAGE_PACKAGES))
 	$(WITH_NODE) cmake --build $(BUILD_DIR) --target package
+	touch $@
 
 clean:
 	rm -rf $(BUILD_DIR) web/build web/.svelte-kit

@@ -4,6 +4,10 @@
 # registry into build/, with a pinned npm beside it (Debian's own npm finds its modules only
 # through Debian's node). The system's own Node.js is never replaced.
 #
+# npm keeps its download cache under build/ (unless npm_config_cache says otherwise), and the
+# pinned node trusts the system's certificate store as Debian's own node does, so that a proxy
+# whose certificate authority is in that store works for both.
+#
 # Usage: tools/with-node.sh [--pinned] <command> [arguments...]
 #   --pinned  use the pinned release even when the node on PATH would do
 set -euo pipefail
@@ -15,6 +19,9 @@ readonly pinned_npm_version=10.9.11
 root=$(cd "$(dirname "$0")/.." && pwd)
 readonly root
 readonly pinned_dir="$root/build/node-v$pinned_version"
+readonly system_certificates=/etc/ssl/certs/ca-certificates.crt
+
+export npm_config_cache="${npm_config_cache:-$root/build/npm-cache}"
 
 say() { printf 'with-node: %s\n' "$*" >&2; }
 
@@ -49,10 +56,16 @@ fetch_pinned() {
   rm -rf "$download"
 }
 
-# Unpacks the npm package $1@$2 from the registry into the folder $3.
+# Unpacks the npm package $1@$2 from the registry into the folder $3. npm's own error, if any,
+# goes to the terminal.
 unpack_package() {
   local name=$1 version=$2 destination=$3 tarball
-  tarball=$(cd "$download" && npm pack --silent "$name@$version") || return 1
+  if ! tarball=$(cd "$download" && npm pack --loglevel=error "$name@$version"); then
+    say "npm could not fetch $name@$version from the registry: check the network connection," \
+      "npm's proxy settings (https-proxy) and that the system's certificate store" \
+      "($system_certificates) holds the authority of any proxy that inspects HTTPS"
+    return 1
+  fi
   mkdir -p "$destination"
   tar -xzf "$download/$tarball" -C "$destination" --strip-components=1
 }
@@ -75,6 +88,14 @@ is_pinned() {
     "$(PATH="$1/bin:$PATH" version_of "$1/bin/npm")" == "$pinned_npm_version" ]]
 }
 
+# The official binary trusts only the certificates compiled into it; Debian's node trusts the
+# system's store. An existing NODE_EXTRA_CA_CERTS is left as it is.
+trust_system_certificates() {
+  if [[ -z "${NODE_EXTRA_CA_CERTS:-}" && -r "$system_certificates" ]]; then
+    export NODE_EXTRA_CA_CERTS=$system_certificates
+  fi
+}
+
 pinned_bin() {
   if ! is_pinned "$pinned_dir"; then
     mkdir -p "$root/build"
@@ -85,13 +106,16 @@ pinned_bin() {
 
 if [[ "${1:-}" == --pinned ]]; then
   shift
-  PATH="$(pinned_bin):$PATH" exec "$@"
+  bin=$(pinned_bin)
+  trust_system_certificates
+  PATH="$bin:$PATH" exec "$@"
 fi
 system_version=$(command -v node >/dev/null && version_of node || true)
 if [[ -n "$system_version" ]] && at_least "$system_version" "$minimum_version"; then
   exec "$@"
 fi
 bin=$(pinned_bin)
+trust_system_certificates
 say "using Node.js $pinned_version from ${bin#"$root"/}: the node on PATH is" \
   "${system_version:-missing}, older than $minimum_version"
 PATH="$bin:$PATH" exec "$@"
