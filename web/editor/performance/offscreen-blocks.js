@@ -63,7 +63,22 @@ export function scrollWindowTo(editor, steady, behavior) {
     top,
     behavior: scrollBehaviorFor(editor, top - window.scrollY, behavior),
   });
-  scrollTarget.set(steady);
+  scrollTarget.set(() => windowOffsetOf(editor.view, heights, steady));
+}
+
+/**
+ * Keeps document position `pos` of `editor`, just scrolled to the window's middle, there while
+ * the blocks around it are drawn (in a document drawn whole, nothing moves, so nothing is done).
+ */
+export function keepCentred(editor, pos) {
+  if (!readOffscreenBlocks(editor.state)?.active) return;
+  editor.storage.offscreenBlocks.scrollTarget.set(() => {
+    if (editor.isDestroyed || pos > editor.state.doc.content.size) {
+      return window.scrollY;
+    }
+    const { top, bottom } = editor.view.coordsAtPos(pos);
+    return window.scrollY + (top + bottom) / 2 - window.innerHeight / 2;
+  });
 }
 
 /**

@@ -2,32 +2,36 @@
 const MAX_OFFSET_CORRECTIONS = 3;
 
 /**
- * The steady offset the window was sent to, kept until the blocks around it are drawn: they
- * replace estimated heights by measured ones, and the page keeps what is on the screen in place,
- * so the window no longer shows what lies at that offset.
+ * Where the window was sent (a steady offset, or a match to show in its middle), kept until the
+ * blocks around it are drawn: they replace estimated heights by measured ones, and the page keeps
+ * what is on the screen in place, so the window no longer shows what it was sent to.
  */
 export class ScrollTarget {
-  steady = null;
+  /** @type {(() => number) | null} the window offset wanted, in the layout drawn now */
+  offsetWanted = null;
   corrections = 0;
 
-  set(steady) {
-    this.steady = steady;
+  /** @param {() => number} offsetWanted */
+  set(offsetWanted) {
+    this.offsetWanted = offsetWanted;
     this.corrections = MAX_OFFSET_CORRECTIONS;
   }
 
-  /**
-   * Goes back to the offset after a redraw at rest, as `windowOffsetOf` finds it in the layout
-   * drawn now; forgets it once the window stays put.
-   */
-  settle(redrawn, windowOffsetOf) {
-    if (this.steady === null) return;
+  /** Lets the window go: the user moves it now. */
+  forget() {
+    this.offsetWanted = null;
+  }
+
+  /** Goes back to the target after a redraw at rest; forgets it once the window stays put. */
+  settle(redrawn) {
+    if (this.offsetWanted === null) return;
     if (!redrawn || this.corrections === 0) {
-      this.steady = null;
+      this.offsetWanted = null;
       return;
     }
     this.corrections--;
     const before = window.scrollY;
-    window.scrollTo({ top: windowOffsetOf(this.steady), behavior: "instant" });
-    if (window.scrollY === before) this.steady = null;
+    window.scrollTo({ top: this.offsetWanted(), behavior: "instant" });
+    if (window.scrollY === before) this.offsetWanted = null;
   }
 }

@@ -25,6 +25,8 @@ const AHEAD_WINDOWS = 3;
 const KEEP_WINDOWS = 4;
 /** The window is at rest once it has not scrolled for this long. */
 export const REST_DELAY_MS = 100;
+/** The events by which the user moves the window or the caret. */
+const USER_MOVES = ["wheel", "keydown", "mousedown", "touchstart"];
 
 /** @typedef {import("./offscreen-state.js").Range} Range */
 
@@ -174,9 +176,7 @@ export function windowFollower(view, heights, target) {
   };
   const atRest = () => {
     restTimer = 0;
-    target.settle(follow(rangeAtRest), (steady) =>
-      windowOffsetOf(view, heights, steady),
-    );
+    target.settle(follow(rangeAtRest));
   };
   const schedule = () => {
     if (frame !== 0 || restTimer !== 0) return;
@@ -200,8 +200,13 @@ export function windowFollower(view, heights, target) {
     heights.forgetMeasures();
     follow(rangeAtRest);
   };
+  // Once the user scrolls or types, the window is no longer held at its target.
+  const letGo = () => target.forget();
   window.addEventListener("scroll", onScroll, { passive: true });
   window.addEventListener("resize", onResize, { passive: true });
+  for (const type of USER_MOVES) {
+    window.addEventListener(type, letGo, { capture: true, passive: true });
+  }
   heights.runs.redraw();
   schedule();
   return {
@@ -212,6 +217,9 @@ export function windowFollower(view, heights, target) {
     destroy() {
       window.removeEventListener("scroll", onScroll);
       window.removeEventListener("resize", onResize);
+      for (const type of USER_MOVES) {
+        window.removeEventListener(type, letGo, { capture: true });
+      }
       cancelAnimationFrame(frame);
       clearTimeout(restTimer);
     },

@@ -2,7 +2,10 @@
 // through the matches and keeps its counter in step with the editor's search state.
 import { readSearch } from "./in-space-search.js";
 import { isBlankQuery } from "./match-finder.js";
-import { scrollBehaviorFor } from "../performance/offscreen-blocks.js";
+import {
+  keepCentred,
+  scrollBehaviorFor,
+} from "../performance/offscreen-blocks.js";
 
 /** The counter's text: nothing for a blank query, else "No results" or "current / total". */
 export function counterText(query, total, current) {
@@ -30,6 +33,7 @@ export function centreMatch(editor, index) {
   const centre = (rect.top + rect.bottom) / 2;
   const top = centre - window.innerHeight / 2;
   window.scrollBy({ top, behavior: scrollBehaviorFor(editor, top, "smooth") });
+  keepCentred(editor, match.from);
 }
 
 /**
