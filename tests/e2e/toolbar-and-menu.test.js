@@ -481,7 +481,10 @@ describe("the formatting toolbar and the space menu", () => {
     await app.driver
       .findElement(By.xpath('//section/button[text()="Show"]'))
       .click();
-    await app.driver.findElement(By.css(".close-btn")).click();
+    // The menu slides in: its close button takes clicks once it is in view.
+    await eventually(() =>
+      app.driver.findElement(By.css(".close-btn")).click(),
+    );
     await waitUntilMenuClosed();
     await eventually(async () =>
       assert.ok((await readEditor(app.driver)).selected?.includes("Paragraph")),
