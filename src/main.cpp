@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "app/app_settings.hpp"
+#include "bridge/call_batch.hpp"
 #include "bundle/page_bundle.hpp"
 #include "platform/desktop.hpp"
 #include "platform/known_folders.hpp"
@@ -34,6 +35,21 @@ std::optional<AppSettings> assemble_settings() {
       run_on_thread_with_stack(kSettingsThreadStack, [&] { settings = assemble_app_settings(); });
   if (!assembled) return std::nullopt;
   return settings;
+}
+
+// The window's services: the pages from the bundle, their calls answered by the dispatcher.
+WindowServices window_services(const PageBundle& bundle, const Dispatcher& dispatcher,
+                               Desktop& desktop) {
+  return {
+      .page_file = [&bundle](std::string_view url_path) -> Result<PageFile> {
+        auto served = bundle.serve(url_path);
+        if (!served) return fail(std::move(served.error()));
+        return PageFile{std::move(served->content_type), std::move(served->bytes)};
+      },
+      .answer = [&dispatcher](
+                    BridgeMessage message) { return answer_batch(dispatcher, std::move(message)); },
+      .desktop = desktop,
+  };
 }
 
 Handover this_start(int argc, char** argv) {
@@ -76,8 +92,8 @@ Result<void> run(const AppSettings& settings, const Handover& handover) {
     sweeper = std::jthread([written] { remove_stale_temporaries(written, kStaleTemporaryAge); });
     search.start();
   };
-  return run_main_window(settings, folders, {bundle, dispatcher, *desktop}, automation_requested(),
-                         after_window_shown);
+  return run_main_window(settings, folders, window_services(bundle, dispatcher, *desktop),
+                         automation_requested(), after_window_shown);
 }
 
 }  // namespace

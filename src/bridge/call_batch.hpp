@@ -1,9 +1,8 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
-#include <vector>
 
+#include "bridge/bridge_message.hpp"
 #include "services/dispatcher.hpp"
 #include "support/result.hpp"
 
@@ -14,14 +13,6 @@ inline constexpr std::size_t kMaxMessageBytes = std::size_t{256} * 1024 * 1024;
 
 // A string answer at least this long travels beside the answer's header.
 inline constexpr std::size_t kLongTextBytes = 1024;
-
-// A bridge message, or its answer, as a list of texts: first the header, a JSON list, then the
-// long texts that travel beside it unescaped. The header names each text by its position in the
-// whole list, so texts[0] is position 1.
-struct BridgeMessage {
-  std::string header;
-  std::vector<std::string> texts;
-};
 
 // Answers one bridge message. Its header is a JSON list of calls
 // `{"op": ..., "args": {...}, "texts": {name: {"index": i, "length": n}}}`, where `texts`, when

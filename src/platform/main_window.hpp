@@ -1,19 +1,29 @@
 #pragma once
 
 #include <functional>
+#include <string>
+#include <string_view>
 
 #include "app/app_settings.hpp"
-#include "bundle/page_bundle.hpp"
+#include "bridge/bridge_message.hpp"
 #include "platform/desktop.hpp"
 #include "platform/known_folders.hpp"
-#include "services/dispatcher.hpp"
 #include "support/result.hpp"
 
 namespace vellumar {
 
+// A file of the pages as the web view gets it.
+struct PageFile {
+  std::string content_type;
+  std::string bytes;
+};
+
 struct WindowServices {
-  const PageBundle& bundle;
-  const Dispatcher& dispatcher;
+  // The file for a request of the private origin, by the request's path (still percent-encoded,
+  // without query or fragment). Runs on the main thread.
+  std::function<Result<PageFile>(std::string_view url_path)> page_file;
+  // The answer to one message of calls from the pages. Runs on worker threads, several at once.
+  std::function<Result<BridgeMessage>(BridgeMessage message)> answer;
   Desktop& desktop;
 };
 

@@ -16,10 +16,7 @@ namespace files {
 
 // Found by nlohmann::json through argument-dependent lookup.
 static void to_json(nlohmann::json& out, const DirEntry& entry) {
-  out = {{"name", entry.name},
-         {"isFile", entry.is_file},
-         {"isDirectory", entry.is_directory},
-         {"isSymlink", entry.is_symlink}};
+  out = {{"name", entry.name}, {"isFile", entry.is_file}, {"isDirectory", entry.is_directory}};
 }
 
 static void to_json(nlohmann::json& out, const FileStatus& status) {

@@ -33,8 +33,7 @@ DirEntry describe(const fs::directory_entry& entry) {
   std::error_code ignored;  // a dangling symbolic link is neither a file nor a directory
   return {.name = entry.path().filename().string(),
           .is_file = entry.is_regular_file(ignored),
-          .is_directory = entry.is_directory(ignored),
-          .is_symlink = entry.is_symlink(ignored)};
+          .is_directory = entry.is_directory(ignored)};
 }
 
 // Reads an open descriptor to its end; only regular files, so a FIFO or a device cannot block

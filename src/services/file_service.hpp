@@ -19,7 +19,6 @@ struct DirEntry {
   std::string name;
   bool is_file = false;
   bool is_directory = false;
-  bool is_symlink = false;
 };
 
 struct FileStatus {

@@ -177,10 +177,8 @@ struct Candidate {
   std::size_t matches;
 };
 
-bool ranks_before(const Candidate& a, const Candidate& b) {
-  if (a.matches != b.matches) return a.matches > b.matches;
-  if (a.mtime_ns != b.mtime_ns) return a.mtime_ns > b.mtime_ns;
-  return a.name < b.name;
+bool candidate_ranks_before(const Candidate& a, const Candidate& b) {
+  return ranks_before({a.matches, a.mtime_ns, a.name}, {b.matches, b.mtime_ns, b.name});
 }
 
 }  // namespace
@@ -344,7 +342,7 @@ IndexResult<SearchHits> SearchIndex::search(std::string_view query, std::size_t 
   SearchHits hits{.spaces = {}, .matching_spaces = found.size()};
   const auto shown = std::min(limit, found.size());
   std::partial_sort(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(shown), found.end(),
-                    ranks_before);
+                    candidate_ranks_before);
   Statement texts(db_.get(), "SELECT text, folded FROM spaces WHERE id = ?");
   for (std::size_t i = 0; i < shown; ++i) {
     texts.reset();

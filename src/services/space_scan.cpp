@@ -17,10 +17,9 @@ struct Found {
   std::int64_t mtime_ns;
 };
 
-bool ranks_before(const Found& a, const Found& b) {
-  if (a.hit.matches != b.hit.matches) return a.hit.matches > b.hit.matches;
-  if (a.mtime_ns != b.mtime_ns) return a.mtime_ns > b.mtime_ns;
-  return a.hit.name < b.hit.name;
+bool found_ranks_before(const Found& a, const Found& b) {
+  return ranks_before({a.hit.matches, a.mtime_ns, a.hit.name},
+                      {b.hit.matches, b.mtime_ns, b.hit.name});
 }
 
 }  // namespace
@@ -45,7 +44,7 @@ Result<SearchHits> scan_spaces(const std::filesystem::path& folder, std::string_
                              .snippet = snippet_around_first_match(text, folded, needle)},
                      .mtime_ns = read->stamp.mtime_ns});
   }
-  std::ranges::sort(found, ranks_before);
+  std::ranges::sort(found, found_ranks_before);
   SearchHits hits{.spaces = {}, .matching_spaces = found.size()};
   for (std::size_t i = 0; i < std::min(limit, found.size()); ++i) {
     hits.spaces.push_back(std::move(found[i].hit));

@@ -26,6 +26,12 @@ bool is_blank(std::string_view query) {
   return std::ranges::all_of(query, [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); });
 }
 
+bool ranks_before(const SpaceRank& a, const SpaceRank& b) {
+  if (a.matches != b.matches) return a.matches > b.matches;
+  if (a.mtime_ns != b.mtime_ns) return a.mtime_ns > b.mtime_ns;
+  return a.name < b.name;
+}
+
 std::size_t count_matches(std::string_view haystack, std::string_view needle) {
   if (needle.empty()) return 0;
   std::size_t count = 0;

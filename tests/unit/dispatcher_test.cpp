@@ -119,7 +119,7 @@ TEST_F(DispatcherTest, ServesASpaceFromCreationToRemovalThroughMessages) {
   EXPECT_EQ(json::parse(message(op("read_dir", {{"path", "Vellumar/Spaces"}}))),
             json::parse(R"([{"name":"Welcome )"
                         "\xf0\x9f\x8e\x89"
-                        R"(.json","isFile":true,"isDirectory":false,"isSymlink":false}])"));
+                        R"(.json","isFile":true,"isDirectory":false}])"));
 
   const json status = json::parse(message(op("stat", {{"path", space}})));
   EXPECT_EQ(status["size"], text.size());

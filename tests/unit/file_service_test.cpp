@@ -78,14 +78,12 @@ TEST_F(FileServiceTest, ReadDirectoryTellsTheKindOfEachEntry) {
 
   const auto entries = files::read_directory(root_);
   ASSERT_TRUE(entries.has_value()) << entries.error();
-  std::map<std::string, std::array<bool, 3>> kinds;  // file, directory, symlink
-  for (const auto& entry : *entries) {
-    kinds[entry.name] = {entry.is_file, entry.is_directory, entry.is_symlink};
-  }
-  const std::map<std::string, std::array<bool, 3>> expected = {
-      {"note.json", {true, false, false}}, {"old.json", {false, true, false}},
-      {"link.json", {true, false, true}},  {"folder-link", {false, true, true}},
-      {"dangling", {false, false, true}},
+  // A link is of the kind of what it points to; a dangling one is neither.
+  std::map<std::string, std::array<bool, 2>> kinds;  // file, directory
+  for (const auto& entry : *entries) kinds[entry.name] = {entry.is_file, entry.is_directory};
+  const std::map<std::string, std::array<bool, 2>> expected = {
+      {"note.json", {true, false}},   {"old.json", {false, true}},  {"link.json", {true, false}},
+      {"folder-link", {false, true}}, {"dangling", {false, false}},
   };
   EXPECT_EQ(kinds, expected);
 }

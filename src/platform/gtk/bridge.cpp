@@ -5,7 +5,6 @@
 #include <utility>
 #include <vector>
 
-#include "bridge/call_batch.hpp"
 #include "platform/gtk/glib_handles.hpp"
 #include "services/url_policy.hpp"
 
@@ -19,7 +18,7 @@ using ReplyPtr = Owned<WebKitScriptMessageReply*, webkit_script_message_reply_un
 // One message on its way: answered on a worker thread, replied to from the main loop. Owned by
 // its task.
 struct PendingCall {
-  const Dispatcher* dispatcher;
+  const Bridge::Answer* answer_batch;
   std::vector<GBytesPtr> message;
   Result<BridgeMessage> answer;
   ReplyPtr reply;
@@ -60,7 +59,7 @@ void run_call(GTask*, gpointer, gpointer data, GCancellable*) {
     message.texts.push_back(text_of(text->get()));
   }
   call->message.clear();
-  call->answer = answer_batch(*call->dispatcher, std::move(message));
+  call->answer = (*call->answer_batch)(std::move(message));
 }
 
 JSCValue* new_string(JSCContext* context, const std::string& text) {
@@ -95,10 +94,10 @@ void delete_call(gpointer call) {
 
 }  // namespace
 
-Bridge::Bridge(WebKitUserContentManager* content, WebKitWebView* view, const Dispatcher& dispatcher)
+Bridge::Bridge(WebKitUserContentManager* content, WebKitWebView* view, const Answer& answer)
     : content_(WEBKIT_USER_CONTENT_MANAGER(g_object_ref(content))),
       view_(WEBKIT_WEB_VIEW(g_object_ref(view))),
-      dispatcher_(dispatcher) {
+      answer_(answer) {
   webkit_user_content_manager_register_script_message_handler_with_reply(content_.get(), kChannel,
                                                                          nullptr);
   handler_id_ = g_signal_connect(content_.get(), "script-message-with-reply-received::host",
@@ -125,7 +124,7 @@ gboolean Bridge::on_message(WebKitUserContentManager*, JSCValue* message,
     return TRUE;
   }
   auto call = std::make_unique<PendingCall>(PendingCall{
-      .dispatcher = &bridge->dispatcher_,
+      .answer_batch = &bridge->answer_,
       .message = std::move(*texts),
       .answer = {},
       .reply = ReplyPtr(webkit_script_message_reply_ref(reply)),

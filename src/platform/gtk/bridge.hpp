@@ -3,21 +3,26 @@
 #include <webkit2/webkit2.h>
 
 #include <chrono>
+#include <functional>
 
+#include "bridge/bridge_message.hpp"
 #include "platform/gtk/glib_handles.hpp"
-#include "services/dispatcher.hpp"
+#include "support/result.hpp"
 
 namespace vellumar::gtk {
 
-// Answers the pages' `host` script messages with the dispatcher. Calls run on worker threads
+// Answers the pages' `host` script messages with `answer`. Calls run on worker threads
 // and may overlap; replies are sent from the main loop. Messages and answers travel as lists of
-// strings, a JSON header and the long texts beside it (see call_batch.hpp): WebKit carries strings
-// across processes far faster than the objects they would stand for, and a long text crosses
-// without being escaped into JSON and parsed back. Only the given view, while it shows a page of
-// the private origin, is answered.
+// strings, a JSON header and the long texts beside it (see bridge_message.hpp): WebKit carries
+// strings across processes far faster than the objects they would stand for, and a long text
+// crosses without being escaped into JSON and parsed back. Only the given view, while it shows a
+// page of the private origin, is answered.
 class Bridge {
  public:
-  Bridge(WebKitUserContentManager* content, WebKitWebView* view, const Dispatcher& dispatcher);
+  using Answer = std::function<Result<BridgeMessage>(BridgeMessage message)>;
+
+  // `answer` must outlive the bridge.
+  Bridge(WebKitUserContentManager* content, WebKitWebView* view, const Answer& answer);
   // Waits for calls still running, so the services they use may be destroyed afterwards.
   ~Bridge();
 
@@ -39,7 +44,7 @@ class Bridge {
 
   GObjectPtr<WebKitUserContentManager> content_;
   GObjectPtr<WebKitWebView> view_;
-  const Dispatcher& dispatcher_;
+  const Answer& answer_;
   gulong handler_id_ = 0;
   Traffic traffic_;
 };

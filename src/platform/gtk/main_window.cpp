@@ -122,7 +122,7 @@ class MainWindow {
   MainWindow(const AppSettings& settings, GObjectPtr<WebKitWebContext> context,
              const WindowServices& services, bool allow_automation)
       : settings_(settings), services_(services), context_(std::move(context)) {
-    gtk::register_page_scheme(context_.get(), services.bundle);
+    gtk::register_page_scheme(context_.get(), services);
     if (allow_automation) {
       webkit_web_context_set_automation_allowed(context_.get(), TRUE);
       g_signal_connect(context_.get(), "automation-started", G_CALLBACK(on_automation_started),
@@ -134,7 +134,7 @@ class MainWindow {
                                          "user-content-manager", content.get(), "settings",
                                          view_settings.get(), "is-controlled-by-automation",
                                          allow_automation ? TRUE : FALSE, nullptr));
-    bridge_ = std::make_unique<Bridge>(content.get(), view_, services.dispatcher);
+    bridge_ = std::make_unique<Bridge>(content.get(), view_, services.answer);
     g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
     g_signal_connect(view_, "create", G_CALLBACK(on_create), nullptr);
     g_signal_connect(view_, "close", G_CALLBACK(on_view_close), this);

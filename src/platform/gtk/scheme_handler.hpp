@@ -2,12 +2,12 @@
 
 #include <webkit2/webkit2.h>
 
-#include "bundle/page_bundle.hpp"
+#include "platform/main_window.hpp"
 
 namespace vellumar::gtk {
 
-// Serves the page bundle on the private origin and marks that scheme secure and CORS-enabled
-// (never local: module scripts would not load). `bundle` must outlive `context`.
-void register_page_scheme(WebKitWebContext* context, const PageBundle& bundle);
+// Serves the pages' files on the private origin and marks that scheme secure and CORS-enabled
+// (never local: module scripts would not load). `services` must outlive `context`.
+void register_page_scheme(WebKitWebContext* context, const WindowServices& services);
 
 }  // namespace vellumar::gtk
