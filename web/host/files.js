@@ -167,13 +167,22 @@ async function lastCallTaken(write) {
 }
 
 /**
- * Sends the next piece of `write` once the host has taken the one before
- * (it refuses a piece out of order), in the task that brought its answer:
- * that task then makes the piece after it while the host writes this one.
+ * The first failure of two calls, in their order.
+ * @param {Promise<Error | null>} earlier @param {Promise<Error | null>} later
+ */
+async function firstFailure(earlier, later) {
+  const [first, second] = await Promise.all([earlier, later]);
+  return first ?? second;
+}
+
+/**
+ * Sends the next piece of `write`. Each is sent once the host has taken the
+ * one before (it refuses a piece out of order), in the task that brought its
+ * answer: that task then makes the piece after it while the host writes this
+ * one.
  * @param {PieceWrite} write @param {string} piece
  */
-async function sendInOrder(write, piece) {
-  await lastCallTaken(write);
+function sendPiece(write, piece) {
   const { id, sent } = write;
   write.answered = failureOf(
     invoke("write_piece", { id, index: sent.length, contents: piece }),
@@ -205,28 +214,32 @@ export async function writeTextFileInPieces(path, pieces, expected = null) {
     };
   }
   const id = crypto.randomUUID();
+  const begun = failureOf(
+    invoke("begin_write", {
+      id,
+      path,
+      baseDir: DOCUMENT_BASE_DIR,
+      ...expecting(expected),
+    }),
+  );
   /** @type {PieceWrite} */
-  const write = {
-    id,
-    sent: [],
-    answered: failureOf(
-      invoke("begin_write", {
-        id,
-        path,
-        baseDir: DOCUMENT_BASE_DIR,
-        ...expecting(expected),
-      }),
-    ),
-  };
+  const write = { id, sent: [], answered: Promise.resolve(null) };
   let status;
   try {
-    await sendInOrder(write, first.value);
+    // Calls made in one task travel as one message, and the host takes them in their order:
+    // the first piece goes with the write's beginning, and the commit with the last piece.
+    sendPiece(write, first.value);
+    write.answered = firstFailure(begun, write.answered);
     while (!next.done) {
-      await sendInOrder(write, next.value);
+      await lastCallTaken(write);
+      sendPiece(write, next.value);
       next = iterator.next();
     }
+    const committed = invoke("commit_write", { id, pieces: write.sent.length });
+    // Handled here, read below: a refused last piece tells more than the commit it ended.
+    committed.catch(() => {});
     await lastCallTaken(write);
-    status = await invoke("commit_write", { id, pieces: write.sent.length });
+    status = await committed;
   } catch (error) {
     // The host drops a write whose piece or commit it refused; one given up
     // here is dropped once its last piece has arrived. The write has failed

@@ -207,6 +207,68 @@ describe("writeTextFileInPieces", () => {
     expect(ops().at(-1)).toBe("commit_write");
   });
 
+  it("sends the first piece with the write's beginning and the commit with the last piece, before their answers", async () => {
+    const answers = [];
+    const later = () => new Promise((resolve) => answers.push(resolve));
+    fake = useFakeHost({
+      begin_write: later,
+      write_piece: later,
+      commit_write: () => ({ size: 2 }),
+    });
+    const writing = writeTextFileInPieces("a.json", ["a", "b"]);
+    const settle = () => new Promise((resolve) => setTimeout(resolve, 20));
+    await settle();
+    expect(ops()).toEqual(["begin_write", "write_piece"]);
+    answers.splice(0).forEach((answer) => answer());
+    await settle();
+    expect(ops()).toEqual([
+      "begin_write",
+      "write_piece",
+      "write_piece",
+      "commit_write",
+    ]);
+    answers.splice(0).forEach((answer) => answer());
+    await expect(writing).resolves.toEqual({
+      pieces: ["a", "b"],
+      status: { size: 2 },
+    });
+  });
+
+  it.each([
+    ["the beginning", "begin", "no such folder"],
+    ["the last piece", "last piece", "disk full"],
+  ])(
+    "fails with the reason %s was refused for, not with the failure that follows from it",
+    async (_, refused, reason) => {
+      const open = new Set();
+      const underWay = (id) => {
+        if (!open.has(id)) throw new Error("no write under way");
+      };
+      fake = useFakeHost({
+        begin_write: ({ id }) => {
+          if (refused === "begin") throw new Error("no such folder");
+          open.add(id);
+        },
+        write_piece: ({ id, index }) => {
+          underWay(id);
+          if (refused === "last piece" && index === 1) {
+            open.delete(id);
+            throw new Error("disk full");
+          }
+        },
+        commit_write: ({ id }) => {
+          underWay(id);
+          return { size: 2 };
+        },
+        abandon_write: ({ id }) => open.delete(id),
+      });
+      await expect(writeTextFileInPieces("a.json", ["a", "b"])).rejects.toThrow(
+        reason,
+      );
+      expect(ops().at(-1)).toBe("abandon_write");
+    },
+  );
+
   it("stops at a refused piece and abandons the write", async () => {
     fake = pieceHost({ refuse: (index) => (index === 1 ? "disk full" : null) });
     await expect(

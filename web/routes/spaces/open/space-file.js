@@ -212,12 +212,12 @@ async function writeOverLastSeen(file, pieces) {
 }
 
 /**
- * Writes a space's document text to its file. A version another program
- * wrote meanwhile is first kept as a space of its own, and text the editor
- * did not take as it was is first copied to the backup, so the save destroys
- * neither. A version written while the save is under way, after that look,
- * makes the host refuse the write; it is then kept the same way and the
- * text written again. Nothing is written to a removed space, nor to a
+ * Writes a space's document text to its file. The write carries the file's
+ * status as this program last saw it, and the host refuses it when another
+ * program has changed the file since: that version is then kept as a space
+ * of its own and the text written again. Only a file whose status could not
+ * be told is looked at before the write. Text the editor did not take as it
+ * was is first copied to the backup, so the save destroys neither. Nothing is written to a removed space, nor to a
  * read-only one ("<name> is read-only"). The text may come whole or in
  * pieces; pieces are written as they come and joined only when another
  * program's version has to be compared with them.
@@ -229,7 +229,9 @@ export async function writeSpaceFile(file, text) {
     return;
   }
   const pieces = typeof text === "string" ? [text] : text;
-  await keepOutsideChange(file, pieces);
+  if (file.lastSeen !== null && file.lastSeen.status === null) {
+    await keepOutsideChange(file, pieces);
+  }
   if (file.originalText !== null) {
     const backup = await keepOriginalText(file);
     file.originalText = null;

@@ -110,6 +110,8 @@ describe("a space file changed by another program", () => {
   let failing;
   /** Paths that may not be written. */
   let readOnly;
+  /** Paths whose status cannot be told. */
+  let unexaminable;
   /** Runs once a write has its text, just before the host compares the file. */
   let beforeReplacing;
   /** The writes in pieces under way, by id. */
@@ -164,11 +166,13 @@ describe("a space file changed by another program", () => {
     clock = 1;
     failing = new Set();
     readOnly = new Set();
+    unexaminable = new Set();
     beforeReplacing = () => {};
     fake = useFakeHost({
       exists: ({ path }) => files.has(path),
       stat: ({ path }) => {
         if (!files.has(path)) throw new Error("No such file");
+        if (unexaminable.has(path)) throw new Error("Permission denied");
         return statusOf(path);
       },
       read_text_file: ({ path }) => files.get(path),
@@ -295,7 +299,7 @@ describe("a space file changed by another program", () => {
     },
   );
 
-  it("asks the host to replace the file only as it was last written, with no look of its own after a save", async () => {
+  it("asks the host to replace the file only as it was last written, in one call with no look of its own", async () => {
     useFolder({ [NOTES]: "opened" });
     const file = await openNotes();
     await writeSpaceFile(file, ["sa", "v", "ed"]);
@@ -303,10 +307,7 @@ describe("a space file changed by another program", () => {
 
     await writeSpaceFile(file, "again");
 
-    const [look, write] = fake.calls
-      .slice(afterFirstSave)
-      .filter(({ op }) => op !== "exists");
-    expect(look.op).toBe("stat");
+    const [write] = fake.calls.slice(afterFirstSave);
     expect(write).toEqual({
       op: "write_text_file",
       args: expect.objectContaining({
@@ -321,10 +322,24 @@ describe("a space file changed by another program", () => {
       }),
     });
     expect(fake.calls.slice(afterFirstSave).map(({ op }) => op)).toEqual([
-      "exists",
-      "stat",
       "write_text_file",
     ]);
+  });
+
+  it("looks at a file whose status could not be told when it was read before writing over it", async () => {
+    vi.spyOn(console, "warn").mockImplementation(() => {});
+    useFolder({ [NOTES]: "opened" });
+    unexaminable.add(NOTES);
+    const file = await openNotes();
+    unexaminable.clear();
+    writeElsewhere(NOTES, "theirs");
+
+    await writeSpaceFile(file, "saved");
+
+    expect(files.get(NOTES)).toBe("saved");
+    expect(files.get(spaceFilePath(saveStatus.keptVersion.copy))).toBe(
+      "theirs",
+    );
   });
 
   it.each([
