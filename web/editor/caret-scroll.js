@@ -1,4 +1,7 @@
-import { scrollBehaviorFor } from "./performance/offscreen-blocks.js";
+import {
+  scrollBehaviorFor,
+  scrollWindowTo,
+} from "./performance/offscreen-blocks.js";
 
 // The window scrolls so the caret stays near its vertical middle while the user types.
 const CARET_FOLLOW_THRESHOLD_PX = 50;
@@ -9,6 +12,19 @@ export const START_CENTRING_DELAY_MS = 10;
 function caretOffsetFromMiddle(editor) {
   const caretTop = editor.view.coordsAtPos(editor.state.selection.from).top;
   return caretTop - window.innerHeight / 2;
+}
+
+/**
+ * Scrolls the window of `editor` to the steady offset `steady` (a remembered position) once the
+ * editor has centred its caret after starting: a timer of the same delay set later runs after
+ * the centring's, so the centring does not undo it. Gives the function that calls it off.
+ */
+export function startAtScrollOffset(editor, steady) {
+  const timer = setTimeout(
+    () => scrollWindowTo(editor, steady, "auto"),
+    START_CENTRING_DELAY_MS,
+  );
+  return () => clearTimeout(timer);
 }
 
 export function centreCaret(editor, behavior) {

@@ -1,11 +1,8 @@
 // What the pages use of the editor: they import it from here and nothing else of this folder.
 export { default as Editor } from "./Editor.svelte";
 export { default as Toolbar } from "./toolbar/Toolbar.svelte";
-export { START_CENTRING_DELAY_MS } from "./caret-scroll.js";
+export { startAtScrollOffset } from "./caret-scroll.js";
 export { documentTextPieces } from "./document-text.js";
 export { replaceContent } from "./initial-content.js";
-export {
-  scrollWindowTo,
-  steadyScrollOffset,
-} from "./performance/offscreen-blocks.js";
+export { steadyScrollOffset } from "./performance/offscreen-blocks.js";
 export { isBlankQuery } from "./search/match-finder.js";

@@ -2,8 +2,7 @@ import { tick } from "svelte";
 import { setCloseHandler } from "$host";
 import {
   replaceContent,
-  scrollWindowTo,
-  START_CENTRING_DELAY_MS,
+  startAtScrollOffset,
   steadyScrollOffset,
 } from "$editor";
 import {
@@ -57,7 +56,8 @@ export class SpacePage {
   // Counts openings, so that a read that ends after a newer opening (or
   // after the page has gone) is ignored.
   #openingCount = 0;
-  #restoreScrollTimer;
+  /** @type {() => void} */
+  #cancelStartingScroll = () => {};
   #navigation;
   // The navigation state that carried the search query.
   #searchState;
@@ -160,12 +160,9 @@ export class SpacePage {
       instance.commands.setTextSelection(
         restoredCaret(record.cursorPos, instance.state.doc.content.size),
       );
-      // The editor centres its caret once, a moment after it starts; a timer
-      // of the same delay set later runs after that, so the recorded scroll
-      // offset is not undone.
-      this.#restoreScrollTimer = setTimeout(
-        () => scrollWindowTo(instance, record.scrollY, "auto"),
-        START_CENTRING_DELAY_MS,
+      this.#cancelStartingScroll = startAtScrollOffset(
+        instance,
+        record.scrollY,
       );
     });
   }
@@ -355,7 +352,7 @@ export class SpacePage {
       this.#openingCount += 1;
       autosave.saveNow();
       cancelAnimationFrame(caretFrame);
-      clearTimeout(this.#restoreScrollTimer);
+      this.#cancelStartingScroll();
       clearTimeout(escapeTimer);
       window.removeEventListener("scroll", rememberScroll);
       document.removeEventListener("mousedown", rememberCaretAfterClick);
