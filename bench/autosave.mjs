@@ -8,7 +8,8 @@
 //   text to the host's channel as a JSON message, the parts of that road as well: from the timer
 //   until the message is encoded, encoding it, handing it to the channel (postMessage) and the
 //   host's answer. Beside them the same serialisation and write called directly, and a write of
-//   one byte (the round trip's fixed cost);
+//   one byte (the round trip's fixed cost); and the messages of file calls the save sends the
+//   host, each one round trip between the processes;
 // - whether typing stalls while a save runs: bursts of keystrokes every 16 ms for 400 ms, one
 //   starting when a save's 500 ms pause has run out and one with no save due. Each keystroke is
 //   timed (transaction dispatch and forced layout), and so is its wait: how long it waited for
@@ -116,6 +117,9 @@ const INSTALL = `
     const header = [message].flat()[0];
     return typeof header === "string" && header.slice(0, 64).includes('"write_text_file"');
   };
+  // A message that looks at, reads or writes a file: the page's other calls are not the save's.
+  const FILE_OPERATION = /"(exists|stat|read_text_file|write_text_file|begin_write|write_piece|commit_write|abandon_write)"/;
+  const isFileMessage = (message) => FILE_OPERATION.test([message].flat()[0]);
   // The newest save whose write has not reached the channel yet.
   const savePosting = () => {
     const save = saves.at(-1);
@@ -129,7 +133,9 @@ const INSTALL = `
       }
       return setTimer.call(this, function (...args) {
         const timer = now();
-        const save = { timer, probe: startProbe(timer), encoding: null, answered: null };
+        const save = {
+          timer, probe: startProbe(timer), encoding: null, answered: null, messages: 0,
+        };
         saves.push(save);
         if (state.onSaveStart) {
           const notify = state.onSaveStart;
@@ -149,6 +155,8 @@ const INSTALL = `
     };
     const postMessage = channel.postMessage;
     channel.postMessage = function (message) {
+      const running = saves.at(-1);
+      if (running && !running.probe.stopped && isFileMessage(message)) running.messages += 1;
       const save = savePosting();
       if (!save || !isWriteMessage(message)) return postMessage.call(this, message);
       const sent = now();
@@ -237,7 +245,12 @@ const INSTALL = `
     const save = saves[index];
     save.probe.stopped = true;
     await save.answered;
-    return { timerTask: save.probe.first, longestTask: save.probe.longest, bridge: save.bridge ?? null };
+    return {
+      timerTask: save.probe.first,
+      longestTask: save.probe.longest,
+      messages: save.messages,
+      bridge: save.bridge ?? null,
+    };
   };
 
   const quietBurst = async () => {
@@ -371,7 +384,7 @@ async function round(driver, writes, clock) {
 }
 
 // The figures in the order they are printed; WebDriver does not keep the page's key order.
-const SAVE_FIGURES = ["timerTask", "longestTask", "whole"];
+const SAVE_FIGURES = ["timerTask", "longestTask", "whole", "messages"];
 const BRIDGE_FIGURES = [
   "serialise",
   "encodeMessage",
@@ -491,4 +504,12 @@ console.log(
     `${both("noSaveFirstKeyWait")}), longest wait of a keystroke ${both("duringSaveKeyWait")} ` +
     `ms (with no save ${both("noSaveKeyWait")}), longest frame gap ` +
     `${both("duringSaveFrameGap")} ms (with no save ${both("noSaveFrameGap")})`,
+);
+// The fewest, as another call of the page's (its position record, say) may fall inside a save.
+const fewestMessages = (result) =>
+  Math.min(...result.samples.quietSaves.map((save) => save.messages));
+console.log(
+  `autosave: messages to the host per save (one round trip each) at ` +
+    `${results.map((result) => result.size).join(" / ")}: ` +
+    `${results.map(fewestMessages).join(" / ")}`,
 );
