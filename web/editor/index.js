@@ -3,7 +3,7 @@ export { default as Editor } from "./Editor.svelte";
 export { default as Toolbar } from "./toolbar/Toolbar.svelte";
 export { START_CENTRING_DELAY_MS } from "./caret-scroll.js";
 export { documentTextPieces } from "./document-text.js";
-export { replaceContent } from "./initial-content.js";
+export { replaceContent, restoreContent } from "./initial-content.js";
 export {
   scrollWindowTo,
   steadyScrollOffset,
