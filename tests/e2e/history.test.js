@@ -31,7 +31,7 @@ function readOverlay(driver) {
     const rows = [...panel.querySelectorAll(".item")];
     const preview = panel.querySelector(".version-preview");
     const texts = (selector) => [...(preview?.querySelectorAll(".block " + selector) ?? [])]
-      .map((element) => element.textContent);
+      .map((element) => element.textContent.trim());
     return {
       title: panel.querySelector(".title").textContent,
       rows: rows.map((row) => row.innerText.replace(/\\s+/g, " ").trim()),
