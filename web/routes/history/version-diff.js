@@ -116,7 +116,7 @@ function middleSegments(before, after) {
  * @param {string[]} before @param {string[]} after
  * @returns {Segment[]}
  */
-export function blockSegments(before, after) {
+function blockSegments(before, after) {
   const shorter = Math.min(before.length, after.length);
   let start = 0;
   while (start < shorter && before[start] === after[start]) {
