@@ -121,8 +121,9 @@ export class VersionHistoryControl {
   }
 
   /**
-   * Puts the version at `index` in the editor (see `restoreVersion`) and closes once it is
-   * saved; a failure is told and leaves the overlay open.
+   * Puts the version at `index` in the editor (see `restoreVersion`) and closes, also when a
+   * save failed: the page tells that failure, with the text in the window. A version that cannot
+   * be read is told and leaves the overlay open.
    * @param {number} index
    */
   async restore(index) {
@@ -133,12 +134,12 @@ export class VersionHistoryControl {
     }
     this.#restoring = true;
     try {
-      const restored = await restoreVersion({
+      await restoreVersion({
         flush: space.flush,
         readText: () => this.#cached(version.id).text,
         replace: space.replace,
       });
-      if (restored && this.#space === space) {
+      if (this.#space === space) {
         this.close();
       }
     } catch (error) {

@@ -242,13 +242,14 @@ describe("restoring", () => {
     expect(log).toEqual(["save", "replace with older", "save", "closed"]);
   });
 
-  it("stays open, changing nothing, when the text shown cannot be saved", async () => {
+  it("closes, changing nothing, when the text shown cannot be saved", async () => {
     const control = await openOn("older", "newest");
     space.flush.mockResolvedValue(false);
     log.length = 0;
     await control.restore(1);
     expect(space.replace).not.toHaveBeenCalled();
-    expect(control.open).toBe(true);
+    expect(log).toEqual(["closed"]);
+    expect(control.open).toBe(false);
   });
 
   it("tells a version that cannot be read, changing nothing", async () => {
