@@ -6,8 +6,8 @@ BUILD_DIR := build
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 APT_PACKAGES := g++ cmake ninja-build make pkg-config nodejs \
   libwebkit2gtk-4.1-dev libgtk-3-dev libbrotli-dev nlohmann-json3-dev libgtest-dev libsqlite3-dev \
-  fonts-noto-color-emoji
-TEST_PACKAGES := xvfb xauth webkit2gtk-driver dbus-daemon imagemagick \
+  libzstd-dev fonts-noto-color-emoji
+TEST_PACKAGES := xvfb xauth webkit2gtk-driver dbus-daemon imagemagick libbenchmark-dev \
   desktop-file-utils appstream x11-utils dpkg-dev lintian
 PACKAGE_PACKAGES := dpkg-dev
 STOCK_PACKAGES := debootstrap git

@@ -16,6 +16,7 @@
 #include "services/dispatcher.hpp"
 #include "services/path_scope.hpp"
 #include "services/settings_store.hpp"
+#include "services/space_history.hpp"
 #include "services/space_search.hpp"
 #include "services/stale_temporaries.hpp"
 #include "support/log.hpp"
@@ -66,8 +67,8 @@ bool automation_requested() {
 
 // The services in the order they start: the single-instance guard first, so that a second
 // start hands over and ends before it opens anything; then the link opener, the settings store
-// and the file service. Once the window is up, a worker clears what interrupted writes left and
-// the search index starts to catch up with the Spaces folder.
+// and the file service. Once the window is up, a worker clears what interrupted writes left, the
+// search index starts to catch up with the Spaces folder and the history opens its store.
 Result<void> run(const AppSettings& settings, const Handover& handover) {
   std::jthread sweeper;
   auto runtime_dir = runtime_directory(settings.app_id);
@@ -83,14 +84,16 @@ Result<void> run(const AppSettings& settings, const Handover& handover) {
   const auto desktop = make_desktop();
   SettingsStore store(folders.app_data);
   const PathScope scope(folders.documents, folders.app_data);
-  SpaceSearch search(folders.documents / "Vellumar" / "Spaces",
-                     folders.app_cache / "search-index.sqlite");
-  const Dispatcher dispatcher(scope, store, *desktop, search);
+  const auto spaces_folder = folders.documents / "Vellumar" / "Spaces";
+  SpaceSearch search(spaces_folder, folders.app_cache / "search-index.sqlite");
+  SpaceHistory history(spaces_folder, folders.app_data / "history.sqlite");
+  const Dispatcher dispatcher(scope, store, *desktop, search, history);
   const PageBundle bundle(embedded_bundle());
-  const auto after_window_shown = [&sweeper, &search,
+  const auto after_window_shown = [&sweeper, &search, &history,
                                    written = folders_written(folders.documents, folders.app_data)] {
     sweeper = std::jthread([written] { remove_stale_temporaries(written, kStaleTemporaryAge); });
     search.start();
+    history.start();
   };
   return run_main_window(settings, folders, window_services(bundle, dispatcher, *desktop),
                          automation_requested(), after_window_shown);

@@ -1,6 +1,10 @@
 #include "services/dispatcher.hpp"
 
+#include <cstdint>
 #include <exception>
+#include <limits>
+#include <optional>
+#include <string>
 #include <type_traits>
 #include <utility>
 
@@ -24,6 +28,21 @@ static void to_json(nlohmann::json& out, const FileStatus& status) {
 }
 
 }  // namespace files
+
+static void to_json(nlohmann::json& out, const VersionSummary& version) {
+  out = {{"id", version.id},
+         {"savedAt", version.saved_at_ms},
+         {"size", version.size},
+         {"wordsAdded", version.words_added},
+         {"wordsRemoved", version.words_removed}};
+}
+
+static void to_json(nlohmann::json& out, const DeletedSpace& space) {
+  out = {{"id", space.id},
+         {"name", space.name},
+         {"deletedAt", space.deleted_at_ms},
+         {"size", space.size}};
+}
 
 namespace {
 
@@ -61,16 +80,29 @@ std::string join_parts(const std::vector<std::string>& parts) {
   return joined;
 }
 
-// A handler for a file operation on the scoped `path` argument that, once it succeeded, tells the
-// search about the file.
+// A handler for a write of the file at the scoped `path` argument that, once it succeeded, tells
+// the search and the history about the file.
 template <class Handler>
-auto followed_by_search(const PathScope& scope, SpaceSearch& search,
-                        void (SpaceSearch::*tell)(const fs::path&), Handler handler) {
-  return [&scope, &search, tell, handler](const Arguments& args) {
+auto followed_by_record(const PathScope& scope, SpaceSearch& search, SpaceHistory& history,
+                        Handler handler) {
+  return [&scope, &search, &history, handler](const Arguments& args) {
     auto result = handler(args);
-    if (result) (search.*tell)(args.path(scope, "path"));
+    if (result) {
+      const auto path = args.path(scope, "path");
+      search.file_written(path);
+      history.file_written(path);
+    }
     return result;
   };
+}
+
+// The number in argument `id` that names a version or a deleted space.
+std::int64_t history_id(const Arguments& args) {
+  const auto id = args.count("id");
+  if (id > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+    throw ArgumentError("'id' is out of range");
+  }
+  return static_cast<std::int64_t>(id);
 }
 
 // The version of its file that a write may replace: the optional argument `expected`.
@@ -92,18 +124,30 @@ Result<json> run_guarded(const Handler& handler, const json& args) {
 }  // namespace
 
 Dispatcher::Dispatcher(const PathScope& scope, SettingsStore& store, Desktop& desktop,
-                       SpaceSearch& search) {
+                       SpaceSearch& search, SpaceHistory& history) {
   handlers_ = {
       {"exists", on_path(scope, files::exists)},
       {"mkdir", on_path(scope, files::make_directory)},
       {"read_dir", on_path(scope, files::read_directory)},
       {"stat", on_path(scope, files::stat)},
       {"read_text_file", on_path(scope, files::read_text_file)},
-      {"create", followed_by_search(scope, search, &SpaceSearch::file_written,
-                                    on_path(scope, files::create_file))},
-      {"remove", followed_by_search(scope, search, &SpaceSearch::file_removed,
-                                    on_path(scope, files::remove_file))},
-      {"write_text_file", followed_by_search(scope, search, &SpaceSearch::file_written,
+      {"create", followed_by_record(scope, search, history, on_path(scope, files::create_file))},
+      {"remove",
+       [&scope, &search, &history](const Arguments& args) {
+         const auto path = args.path(scope, "path");
+         // The history keeps a removed space's last text, read just before it goes.
+         std::optional<std::string> last_text;
+         if (history.space_name(path)) {
+           if (auto text = files::read_text_file(path)) last_text = std::move(*text);
+         }
+         auto removed = reply(files::remove_file(path));
+         if (removed) {
+           search.file_removed(path);
+           history.file_removed(path, std::move(last_text));
+         }
+         return removed;
+       }},
+      {"write_text_file", followed_by_record(scope, search, history,
                                              [&scope](const Arguments& args) {
                                                const auto path = args.path(scope, "path");
                                                const auto expected = expected_version(args);
@@ -123,11 +167,12 @@ Dispatcher::Dispatcher(const PathScope& scope, SettingsStore& store, Desktop& de
          return reply(piece_writes_.append(id, index, args.string("contents")));
        }},
       {"commit_write",
-       [this, &search](const Arguments& args) -> Result<json> {
+       [this, &search, &history](const Arguments& args) -> Result<json> {
          const auto id = args.string("id");
          const auto written = piece_writes_.commit(id, args.count("pieces"));
          if (!written) return fail(written.error());
          search.file_written(written->path);
+         history.file_written(written->path);
          return json(files::status_of(written->status));
        }},
       {"abandon_write",
@@ -136,11 +181,14 @@ Dispatcher::Dispatcher(const PathScope& scope, SettingsStore& store, Desktop& de
          return json(nullptr);
        }},
       {"rename",
-       [&scope, &search](const Arguments& args) {
+       [&scope, &search, &history](const Arguments& args) {
          const auto from = args.path(scope, "oldPath");
          const auto to = args.path(scope, "newPath");
          auto renamed = reply(files::rename_file(from, to));
-         if (renamed) search.file_renamed(from, to);
+         if (renamed) {
+           search.file_renamed(from, to);
+           history.file_renamed(from, to);
+         }
          return renamed;
        }},
       {"resolve_directory",
@@ -173,6 +221,26 @@ Dispatcher::Dispatcher(const PathScope& scope, SettingsStore& store, Desktop& de
        [&search](const Arguments&) -> Result<json> {
          search.reconcile();
          return json(nullptr);
+       }},
+      {"history_versions",
+       [&scope, &history](const Arguments& args) {
+         return reply(history.versions(args.path(scope, "path")));
+       }},
+      {"history_version_text",
+       [&history](const Arguments& args) { return reply(history.version_text(history_id(args))); }},
+      {"deleted_spaces", [&history](const Arguments&) { return reply(history.deleted_spaces()); }},
+      {"restore_deleted_space",
+       [&scope, &search, &history](const Arguments& args) -> Result<json> {
+         const auto id = history_id(args);
+         const auto path = args.path(scope, "path");
+         const auto restored = history.restore_deleted(id, path);
+         if (!restored) return fail(restored.error());
+         search.file_written(path);
+         return json(files::status_of(*restored));
+       }},
+      {"forget_deleted_space",
+       [&history](const Arguments& args) {
+         return reply(history.forget_deleted(history_id(args)));
        }},
       {"store_load",
        [&store](const Arguments& args) { return reply(store.load(args.string("path"))); }},

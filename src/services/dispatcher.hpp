@@ -11,6 +11,7 @@
 #include "services/path_scope.hpp"
 #include "services/piece_writes.hpp"
 #include "services/settings_store.hpp"
+#include "services/space_history.hpp"
 #include "services/space_search.hpp"
 #include "support/result.hpp"
 
@@ -18,10 +19,11 @@ namespace vellumar {
 
 // Maps a bridge operation name to its handler. Handlers read and check their arguments, call the
 // service and return the JSON result. Safe to call from several threads at once. The scope,
-// store, desktop and search must outlive the dispatcher.
+// store, desktop, search and history must outlive the dispatcher.
 class Dispatcher {
  public:
-  Dispatcher(const PathScope& scope, SettingsStore& store, Desktop& desktop, SpaceSearch& search);
+  Dispatcher(const PathScope& scope, SettingsStore& store, Desktop& desktop, SpaceSearch& search,
+             SpaceHistory& history);
 
   // The outcome of operation `op`; the error text begins with the operation's name.
   Result<nlohmann::json> call(std::string_view op, const nlohmann::json& args) const;

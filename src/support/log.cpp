@@ -18,6 +18,10 @@ void debug(std::string_view message) {
   if (debug_enabled()) std::clog << "vellumar: " << message << '\n';
 }
 
+void warn(std::string_view message) {
+  std::cerr << "vellumar: warning: " << message << std::endl;
+}
+
 void error(std::string_view message) {
   std::cerr << "vellumar: " << message << std::endl;
 }

@@ -37,7 +37,8 @@ struct Host {
   vellumar::SettingsStore store{app_data};
   RecordingDesktop desktop;
   vellumar::SpaceSearch search{documents / "Vellumar" / "Spaces", root / "index.sqlite"};
-  vellumar::Dispatcher dispatcher{scope, store, desktop, search};
+  vellumar::SpaceHistory history{documents / "Vellumar" / "Spaces", app_data / "history.sqlite"};
+  vellumar::Dispatcher dispatcher{scope, store, desktop, search, history};
 };
 
 vellumar::BridgeMessage message_of(std::string_view bytes) {

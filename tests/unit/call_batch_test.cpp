@@ -302,7 +302,7 @@ TEST_F(CallBatchTest, AnAnswerThatCannotBeEncodedIsAnError) {
   for (const std::string folder :
        {std::string("Docs\xe9"), std::string(kLongTextBytes, 'd') + "\xe9"}) {
     const PathScope scope(root_ / folder, app_data_);
-    const Dispatcher dispatcher(scope, *store_, desktop_, search_);
+    const Dispatcher dispatcher(scope, *store_, desktop_, search_, history_);
     const auto answer =
         answer_one(dispatcher, R"({"op": "resolve_directory", "args": {"directory": "Document"}})");
     ASSERT_FALSE(answer.has_value()) << *answer;

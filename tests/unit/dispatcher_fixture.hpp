@@ -14,6 +14,7 @@
 #include "services/dispatcher.hpp"
 #include "services/path_scope.hpp"
 #include "services/settings_store.hpp"
+#include "services/space_history.hpp"
 #include "services/space_search.hpp"
 #include "temp_folder.hpp"
 
@@ -79,7 +80,7 @@ class DispatcherFixture : public ::testing::Test {
     fs::create_directory(app_data_);
     scope_.emplace(documents_, app_data_);
     store_.emplace(app_data_);
-    dispatcher_.emplace(*scope_, *store_, desktop_, search_);
+    dispatcher_.emplace(*scope_, *store_, desktop_, search_, history_);
   }
   void TearDown() override {
     dispatcher_.reset();
@@ -114,6 +115,7 @@ class DispatcherFixture : public ::testing::Test {
   std::optional<PathScope> scope_;
   std::optional<SettingsStore> store_;
   SpaceSearch search_{documents_ / "Vellumar" / "Spaces", root_ / "cache" / "index.sqlite"};
+  SpaceHistory history_{documents_ / "Vellumar" / "Spaces", app_data_ / "history.sqlite"};
   std::optional<Dispatcher> dispatcher_;
 };
 

@@ -1,4 +1,5 @@
 import { createDocument } from "@tiptap/core";
+import { closeHistory } from "@tiptap/pm/history";
 
 const BYTE_ORDER_MARK = "\uFEFF";
 
@@ -79,19 +80,18 @@ export function applyInitialContent(editor, text) {
 }
 
 /**
- * Puts a space file's new text in place of an open editor's document, as
- * the editor would have read it at start, and tells whether it was a
- * document (`isDocument` above). Only the part that differs is replaced, so
- * the caret keeps its place in the text around it. The change is not an
- * edit: it reports no update and cannot be undone.
+ * The transaction that puts a space file's text in place of an editor's
+ * document, replacing only the part that differs so that the caret keeps
+ * its place in the text around it, and whether the text was a document
+ * (`isDocument` above). The transaction is null when nothing differs.
  */
-export function replaceContent(editor, text) {
+function replacementOf(editor, text) {
   const { content, isDocument } = editorContent(editor, text);
   const next = createDocument(content, editor.schema);
   const { doc, tr } = editor.state;
   const start = doc.content.findDiffStart(next.content);
   if (start === null) {
-    return isDocument;
+    return { tr: null, isDocument };
   }
   let { a: endHere, b: endThere } = doc.content.findDiffEnd(next.content);
   // Where a run of the same characters grew or shrank, both ends reach back
@@ -101,9 +101,38 @@ export function replaceContent(editor, text) {
     endHere += overlap;
     endThere += overlap;
   }
-  tr.replace(start, endHere, next.slice(start, endThere))
-    .setMeta("addToHistory", false)
-    .setMeta("preventUpdate", true);
-  editor.view.dispatch(tr);
+  return {
+    tr: tr.replace(start, endHere, next.slice(start, endThere)),
+    isDocument,
+  };
+}
+
+/**
+ * Puts a space file's new text in place of an open editor's document, as
+ * the editor would have read it at start, and tells whether it was a
+ * document (`isDocument` above). Only the part that differs is replaced, so
+ * the caret keeps its place in the text around it. The change is not an
+ * edit: it reports no update and cannot be undone.
+ */
+export function replaceContent(editor, text) {
+  const { tr, isDocument } = replacementOf(editor, text);
+  if (tr !== null) {
+    tr.setMeta("addToHistory", false).setMeta("preventUpdate", true);
+    editor.view.dispatch(tr);
+  }
   return isDocument;
+}
+
+/**
+ * Puts a space file's text in place of an open editor's document as an
+ * edit of its own: it reports an update, as typing does, and one Undo
+ * takes it back whole, without any typing just before or after it.
+ */
+export function restoreContent(editor, text) {
+  const { tr } = replacementOf(editor, text);
+  if (tr === null) {
+    return;
+  }
+  editor.view.dispatch(closeHistory(tr));
+  editor.view.dispatch(closeHistory(editor.state.tr));
 }

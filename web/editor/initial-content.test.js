@@ -2,7 +2,11 @@
 import { afterEach, beforeAll, describe, expect, test, vi } from "vitest";
 import { getSchema } from "@tiptap/core";
 import { createExtensions } from "./extensions.js";
-import { readInitialContent, replaceContent } from "./initial-content.js";
+import {
+  readInitialContent,
+  replaceContent,
+  restoreContent,
+} from "./initial-content.js";
 import {
   destroyTestEditors,
   openSpaceText,
@@ -314,4 +318,50 @@ test("new text keeps the caret in the unchanged text around the change", () => {
     documentWith(paragraphWith({ type: "text", text: "fir" })),
   );
   expect(caretIn()).toEqual(["fir", 2]);
+});
+
+describe("a version's text restored in place of an open document", () => {
+  const textOf = (editor) => editor.state.doc.textContent;
+
+  test.each([
+    {
+      name: "a document",
+      file: documentWith(paragraphWith({ type: "text", text: "restored" })),
+      shown: "restored",
+    },
+    { name: "Markdown", file: "# restored", shown: "restored" },
+    { name: "empty text", file: "", shown: "" },
+  ])(
+    "$name reports one update, and one Undo brings back the text before it, typing around it kept apart",
+    ({ file, shown }) => {
+      const { editor } = openSpaceText(
+        documentWith(paragraphWith({ type: "text", text: "old" })),
+      );
+      editor.commands.insertContentAt(1, "typed ");
+      const updates = vi.fn();
+      editor.on("update", updates);
+
+      restoreContent(editor, file);
+      expect(updates).toHaveBeenCalledOnce();
+      expect(textOf(editor)).toBe(shown);
+      editor.commands.insertContentAt(1, "after ");
+
+      editor.commands.undo();
+      expect(textOf(editor)).toBe(shown);
+      editor.commands.undo();
+      expect(textOf(editor)).toBe("typed old");
+      editor.commands.undo();
+      expect(textOf(editor)).toBe("old");
+    },
+  );
+
+  test("the same text changes nothing and reports no update", () => {
+    const file = documentWith(paragraphWith({ type: "text", text: "same" }));
+    const { editor } = openSpaceText(file);
+    const updates = vi.fn();
+    editor.on("update", updates);
+    restoreContent(editor, file);
+    expect(updates).not.toHaveBeenCalled();
+    expect(editor.can().undo()).toBe(false);
+  });
 });

@@ -19,3 +19,10 @@ export { revealItemInDir } from "./desktop.js";
 export { loadStore } from "./store.js";
 export { searchSpaces, refreshSearchIndex } from "./search.js";
 export { setCloseHandler } from "./close-handler.js";
+export {
+  listVersions,
+  readVersionText,
+  listDeletedSpaces,
+  restoreDeletedSpace,
+  forgetDeletedSpace,
+} from "./history.js";

@@ -2,6 +2,7 @@ import { tick } from "svelte";
 import { setCloseHandler } from "$host";
 import {
   replaceContent,
+  restoreContent,
   startAtScrollOffset,
   steadyScrollOffset,
 } from "$editor";
@@ -26,6 +27,7 @@ import { renameSpace } from "./rename-space.js";
 import { deleteSpace } from "./delete-space.js";
 import { exportMarkdownFile } from "./export-markdown-file.js";
 import { spaceControls } from "./space-controls.svelte.js";
+import { documentBlocks } from "../../history/block-text.js";
 
 /** @typedef {import("./space-file.js").SpaceFile} SpaceFile */
 /** @typedef {import("@tiptap/core").Editor} TiptapEditor */
@@ -300,6 +302,29 @@ export class SpacePage {
   };
 
   exportMarkdownFile = () => exportMarkdownFile(this.editor, this.spaceName);
+
+  /**
+   * The open space as its history overlay sees it, once the edits waiting
+   * to be saved have been handed to the host, so that the newest version is
+   * the text shown; null while no space is shown.
+   * @returns {Promise<import("../../history/version-history-control.svelte.js").HistorySpace | null>}
+   */
+  openHistory = async () => {
+    const { file, editor } = this;
+    if (file === null || editor === null || editor.isDestroyed) {
+      return null;
+    }
+    await autosave.flush(file);
+    if (this.file !== file || editor.isDestroyed) {
+      return null;
+    }
+    return {
+      path: file.path,
+      blocks: documentBlocks(editor.state.doc),
+      flush: () => autosave.flush(file),
+      replace: (text) => restoreContent(editor, text),
+    };
+  };
 
   /**
    * Starts following the scroll offset, clicks and Escape, and takes over the

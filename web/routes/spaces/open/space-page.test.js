@@ -1,6 +1,7 @@
 // @vitest-environment happy-dom
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { useFakeHost } from "$testing/fake-host.js";
+import { destroyTestEditors, openSpaceText } from "$testing/test-editor.js";
 import {
   overlayClosed,
   overlayOpened,
@@ -169,4 +170,67 @@ describe("the editor's starting caret", () => {
       expect(editor.commands.setTextSelection.mock.calls).toEqual(caretCalls);
     },
   );
+});
+
+describe("the space as its history sees it", () => {
+  const paragraphs = (...texts) =>
+    JSON.stringify({
+      type: "doc",
+      content: texts.map((text) => ({
+        type: "paragraph",
+        content: [{ type: "text", text }],
+      })),
+    });
+
+  afterEach(() => destroyTestEditors());
+
+  /** A page showing "Notes" in a test editor, and the texts the host was given to write. */
+  async function shownInEditor(text) {
+    const written = [];
+    fake.restore();
+    fake = useFakeHost({
+      stat: () => ({ size: 0, mtime: 0 }),
+      exists: () => true,
+      read_text_file: () => text,
+      write_text_file: ({ contents }) => {
+        written.push(contents);
+        return { size: contents.length, mtime: written.length };
+      },
+    });
+    const { page } = createPage();
+    page.show("Notes");
+    await settled();
+    const { editor } = openSpaceText(page.fileText);
+    page.editor = editor;
+    return { page, editor, written };
+  }
+
+  it("is none while no space is shown", async () => {
+    const { page } = createPage();
+    await expect(page.openHistory()).resolves.toBe(null);
+  });
+
+  it("saves the edit waiting to be saved before it tells the space's file and blocks", async () => {
+    const { page, editor, written } = await shownInEditor(paragraphs("one"));
+    editor.commands.insertContentAt(editor.state.doc.content.size - 1, " two");
+    page.handleUpdate(page.file, editor);
+    expect(written).toEqual([]);
+
+    const space = await page.openHistory();
+    expect(written.map((text) => JSON.parse(text).content.length)).toEqual([1]);
+    expect([space.path, space.blocks]).toEqual([
+      spacePath("Notes"),
+      ["one two"],
+    ]);
+  });
+
+  it("restores a text as an edit that the next save writes", async () => {
+    const { page, editor, written } = await shownInEditor(paragraphs("now"));
+    const space = await page.openHistory();
+    space.replace(paragraphs("then", "more"));
+    page.handleUpdate(page.file, editor);
+    await expect(space.flush()).resolves.toBe(true);
+    expect(written.map((text) => JSON.parse(text).content.length)).toEqual([2]);
+    expect(editor.state.doc.textContent).toBe("thenmore");
+  });
 });
