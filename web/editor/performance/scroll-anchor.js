@@ -99,15 +99,17 @@ function restoreScrollPosition(view, stored, docChanged) {
 }
 
 /**
- * Keeps the page still across the editor's updates in engines without
- * `overflow-anchor` (WebKit), in place of ProseMirror's own way, which
- * finds the element to keep in place by hit-testing rows of the viewport
- * before every update: each hit test takes time in proportion to the
- * document, which made every key and caret move in a large document slow.
- * The anchor here is found by bisection over the elements' positions.
- * ProseMirror leaves the restore out when the editor's element has an
- * `overflowAnchor` style property, which is set from just before the
- * editor dispatches an update until the task ends.
+ * Keeps the page still across the editor's updates, in place of
+ * ProseMirror's own way, which finds the element to keep in place by
+ * hit-testing rows of the viewport before every update: each hit test takes
+ * time in proportion to the document, which made every key and caret move
+ * in a large document slow. The anchor here is found by bisection over the
+ * elements' positions. ProseMirror leaves its own restore out when the
+ * editor's element has an `overflowAnchor` style property; in engines
+ * without `overflow-anchor` one is set from just before the editor
+ * dispatches an update until the task ends. In engines with it, the page
+ * turns the engine's own anchoring off (global.css), which would move the
+ * page a second time and does not know which blocks are estimates.
  */
 export const ScrollAnchor = Extension.create({
   name: "scrollAnchor",
@@ -122,9 +124,10 @@ export const ScrollAnchor = Extension.create({
       if (!view) return;
       const { style } = view.dom;
       delete style.overflowAnchor;
-      if ("overflowAnchor" in style) return;
-      style.overflowAnchor = "none";
-      queueMicrotask(() => delete style.overflowAnchor);
+      if (!("overflowAnchor" in style)) {
+        style.overflowAnchor = "none";
+        queueMicrotask(() => delete style.overflowAnchor);
+      }
       // ProseMirror scrolls to the selection instead.
       if (nextState.scrollToSelection > view.state.scrollToSelection) return;
       stored = storeScrollPosition(view);

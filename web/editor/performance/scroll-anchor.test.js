@@ -5,6 +5,7 @@ import { createExtensions } from "../extensions.js";
 import { findScrollAnchor } from "./scroll-anchor.js";
 import { PLACEHOLDER_CLASS, PlaceholderRuns } from "./placeholder-runs.js";
 import { withoutOverflowAnchor } from "$testing/engine-without-overflow-anchor.js";
+import { withOverflowAnchor } from "$testing/engine-with-overflow-anchor.js";
 
 afterEach(() => {
   vi.restoreAllMocks();
@@ -140,11 +141,19 @@ describe("the page's position across an edit", () => {
     return view;
   }
 
-  test.each([
-    ["above the anchor moves the page with it", 3, GROWTH],
-    ["below the anchor leaves the page", 17, 0],
-  ])("growing a paragraph %s", (_, position, shift) =>
-    withoutOverflowAnchor(() => {
+  // Where the engine anchors the page itself the page turns that off, and the editor keeps the
+  // page still as it does elsewhere.
+  const ENGINES = [
+    ["without overflow-anchor", withoutOverflowAnchor],
+    ["with overflow-anchor", withOverflowAnchor],
+  ];
+  test.each(
+    ENGINES.flatMap(([engine, inEngine]) => [
+      ["above the anchor moves the page with it", engine, inEngine, 3, GROWTH],
+      ["below the anchor leaves the page", engine, inEngine, 17, 0],
+    ]),
+  )("growing a paragraph %s (%s)", (_, _engine, inEngine, position, shift) =>
+    inEngine(() => {
       const view = openEditor();
       view.dispatch(view.state.tr.insertText("xx", position));
       expect(document.documentElement.scrollTop).toBe(500 + shift);
