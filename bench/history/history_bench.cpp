@@ -1,0 +1,146 @@
+// The space history on the host, measured on a space of 1 MB of generated prose edited 1,000
+// times, one word each time: the time to record a version, the worst time to rebuild any of them,
+// and the store's size on disk against 2% of the 1,000 texts (1 GB). Google Benchmark prints
+// the counters; `--benchmark_out=FILE --benchmark_out_format=json` keeps them.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <random>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "services/history_store.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using vellumar::HistoryStore;
+
+constexpr std::size_t kSpaceBytes = 1'000'000;
+constexpr int kEdits = 1000;
+constexpr std::int64_t kStart = 1'800'000'000'000;
+
+// Made-up words from syllables, so that the text is varied as prose is.
+std::string word(std::mt19937& random) {
+  static const char* const kSyllables[] = {"ka", "lo", "mer", "tis", "an", "dru", "vel", "os",
+                                           "pha", "ren", "qui", "sto", "lum", "ber", "ni",  "gath"};
+  std::string made;
+  const int syllables = 1 + static_cast<int>(random() % 3);
+  for (int i = 0; i < syllables; ++i) made += kSyllables[random() % std::size(kSyllables)];
+  return made;
+}
+
+// Document JSON of paragraphs of prose, about kSpaceBytes long.
+std::string generated_space(std::mt19937& random) {
+  std::string doc = R"({"type":"doc","content":[)";
+  bool first = true;
+  while (doc.size() < kSpaceBytes) {
+    if (!first) doc += ',';
+    first = false;
+    doc += R"({"type":"paragraph","content":[{"type":"text","text":")";
+    const int words = 20 + static_cast<int>(random() % 80);
+    for (int i = 0; i < words; ++i) {
+      if (i > 0) doc += random() % 12 == 0 ? ", " : " ";
+      doc += word(random);
+    }
+    doc += R"(."}]})";
+  }
+  return doc + "]}";
+}
+
+// Replaces one word of a paragraph's text with another.
+void edit_one_word(std::string& doc, std::mt19937& random) {
+  constexpr std::string_view kText = R"("text":")";
+  for (;;) {
+    std::size_t at = doc.find(kText, random() % doc.size());
+    if (at == std::string::npos) continue;
+    at += kText.size();
+    const std::size_t space = doc.find(' ', at);
+    if (space == std::string::npos) continue;
+    const std::size_t start = space + 1;
+    const std::size_t end = doc.find_first_of(" ,.\"", start);
+    if (end == std::string::npos || end == start) continue;
+    doc.replace(start, end - start, word(random));
+    return;
+  }
+}
+
+std::uintmax_t size_on_disk(const fs::path& store) {
+  std::uintmax_t total = 0;
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    std::error_code error;
+    const auto size = fs::file_size(store.string() + suffix, error);
+    if (!error) total += size;
+  }
+  return total;
+}
+
+double milliseconds_since(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+void BM_EditedSpaceHistory(benchmark::State& state) {
+  std::string pattern = (fs::temp_directory_path() / "vellumar-history-bench-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) return state.SkipWithError("no temporary folder");
+  const fs::path folder = pattern;
+  const fs::path file = folder / "history.sqlite";
+  std::optional<HistoryStore> store;
+  if (auto opened = HistoryStore::open(file)) store.emplace(std::move(*opened));
+  if (!store) return state.SkipWithError("cannot open the store");
+
+  std::mt19937 random(7);
+  std::string doc = generated_space(random);
+  std::int64_t at = kStart;
+  if (!store->record("Space", doc, at).value_or(false)) return state.SkipWithError("no record");
+  std::vector<double> records;
+  for (auto _ : state) {
+    state.PauseTiming();
+    edit_one_word(doc, random);
+    ++at;
+    state.ResumeTiming();
+    const auto start = Clock::now();
+    const auto recorded = store->record("Space", doc, at);
+    records.push_back(milliseconds_since(start));
+    if (!recorded.value_or(false)) return state.SkipWithError("a version was not recorded");
+  }
+
+  double worst_rebuild = 0;
+  const auto versions = store->versions("Space");
+  if (!versions) return state.SkipWithError("cannot list versions");
+  for (const auto& version : *versions) {
+    const auto start = Clock::now();
+    const auto text = store->version_text(version.id);
+    worst_rebuild = std::max(worst_rebuild, milliseconds_since(start));
+    if (!text || text->size() != version.size) return state.SkipWithError("a version is wrong");
+  }
+  store.reset();
+  const double stored = static_cast<double>(size_on_disk(file));
+  const double budget = 0.02 * static_cast<double>(records.size()) * kSpaceBytes;
+  std::error_code ignored;
+  fs::remove_all(folder, ignored);
+
+  std::ranges::sort(records);
+  double sum = 0;
+  for (const double ms : records) sum += ms;
+  state.counters["versions"] = static_cast<double>(versions->size());
+  state.counters["record_ms_mean"] = sum / static_cast<double>(records.size());
+  state.counters["record_ms_p95"] = records[records.size() * 95 / 100];
+  state.counters["record_ms_max"] = records.back();
+  state.counters["rebuild_ms_worst"] = worst_rebuild;
+  state.counters["store_MB"] = stored / 1e6;
+  state.counters["budget_MB"] = budget / 1e6;
+  state.counters["store_of_budget"] = stored / budget;
+}
+
+BENCHMARK(BM_EditedSpaceHistory)->Iterations(kEdits)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
