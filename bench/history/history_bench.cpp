@@ -4,6 +4,7 @@
 // the counters; `--benchmark_out=FILE --benchmark_out_format=json` keeps them.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -29,7 +30,7 @@ constexpr std::int64_t kStart = 1'800'000'000'000;
 
 // Made-up words from syllables, so that the text is varied as prose is.
 std::string word(std::mt19937& random) {
-  static const char* const kSyllables[] = {"ka", "lo", "mer", "tis", "an", "dru", "vel", "os",
+  static const char* const kSyllables[] = {"ka",  "lo",  "mer", "tis", "an",  "dru", "vel", "os",
                                            "pha", "ren", "qui", "sto", "lum", "ber", "ni",  "gath"};
   std::string made;
   const int syllables = 1 + static_cast<int>(random() % 3);
@@ -55,7 +56,7 @@ std::string generated_space(std::mt19937& random) {
   return doc + "]}";
 }
 
-// Replaces one word of a paragraph's text with another.
+// Replaces one word of a paragraph's text with a different one.
 void edit_one_word(std::string& doc, std::mt19937& random) {
   constexpr std::string_view kText = R"("text":")";
   for (;;) {
@@ -67,7 +68,9 @@ void edit_one_word(std::string& doc, std::mt19937& random) {
     const std::size_t start = space + 1;
     const std::size_t end = doc.find_first_of(" ,.\"", start);
     if (end == std::string::npos || end == start) continue;
-    doc.replace(start, end - start, word(random));
+    const std::string replacement = word(random);
+    if (doc.compare(start, end - start, replacement) == 0) continue;
+    doc.replace(start, end - start, replacement);
     return;
   }
 }
@@ -86,6 +89,13 @@ double milliseconds_since(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
+// The processor time this thread has taken, which other programs on a busy machine do not add to.
+double thread_cpu_ms() {
+  timespec now{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
 void BM_EditedSpaceHistory(benchmark::State& state) {
   std::string pattern = (fs::temp_directory_path() / "vellumar-history-bench-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) return state.SkipWithError("no temporary folder");
@@ -100,23 +110,29 @@ void BM_EditedSpaceHistory(benchmark::State& state) {
   std::int64_t at = kStart;
   if (!store->record("Space", doc, at).value_or(false)) return state.SkipWithError("no record");
   std::vector<double> records;
+  std::vector<double> records_cpu;
   for (auto _ : state) {
     state.PauseTiming();
     edit_one_word(doc, random);
     ++at;
     state.ResumeTiming();
     const auto start = Clock::now();
+    const double start_cpu = thread_cpu_ms();
     const auto recorded = store->record("Space", doc, at);
+    records_cpu.push_back(thread_cpu_ms() - start_cpu);
     records.push_back(milliseconds_since(start));
     if (!recorded.value_or(false)) return state.SkipWithError("a version was not recorded");
   }
 
   double worst_rebuild = 0;
+  double worst_rebuild_cpu = 0;
   const auto versions = store->versions("Space");
   if (!versions) return state.SkipWithError("cannot list versions");
   for (const auto& version : *versions) {
     const auto start = Clock::now();
+    const double start_cpu = thread_cpu_ms();
     const auto text = store->version_text(version.id);
+    worst_rebuild_cpu = std::max(worst_rebuild_cpu, thread_cpu_ms() - start_cpu);
     worst_rebuild = std::max(worst_rebuild, milliseconds_since(start));
     if (!text || text->size() != version.size) return state.SkipWithError("a version is wrong");
   }
@@ -127,13 +143,19 @@ void BM_EditedSpaceHistory(benchmark::State& state) {
   fs::remove_all(folder, ignored);
 
   std::ranges::sort(records);
+  std::ranges::sort(records_cpu);
   double sum = 0;
   for (const double ms : records) sum += ms;
+  double sum_cpu = 0;
+  for (const double ms : records_cpu) sum_cpu += ms;
   state.counters["versions"] = static_cast<double>(versions->size());
   state.counters["record_ms_mean"] = sum / static_cast<double>(records.size());
   state.counters["record_ms_p95"] = records[records.size() * 95 / 100];
   state.counters["record_ms_max"] = records.back();
+  state.counters["record_cpu_ms_mean"] = sum_cpu / static_cast<double>(records_cpu.size());
+  state.counters["record_cpu_ms_max"] = records_cpu.back();
   state.counters["rebuild_ms_worst"] = worst_rebuild;
+  state.counters["rebuild_cpu_ms_worst"] = worst_rebuild_cpu;
   state.counters["store_MB"] = stored / 1e6;
   state.counters["budget_MB"] = budget / 1e6;
   state.counters["store_of_budget"] = stored / budget;
