@@ -26,6 +26,8 @@ node bench/autosave.mjs --out bench/results/autosave.json
 node bench/search.mjs --out bench/results/search.json
 cmake --build build --target vellumar_search_bench
 node bench/space-search.mjs --out bench/results/space-search.json
+# Configured again, so that a Google Benchmark installed since the first configuration is found.
+cmake -S . -B build >/dev/null
 cmake --build build --target vellumar_history_bench
 build/vellumar_history_bench --benchmark_out=bench/results/history.json --benchmark_out_format=json
 node bench/large-spaces.mjs --out bench/results/large-spaces.json
