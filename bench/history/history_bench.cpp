@@ -124,7 +124,7 @@ void BM_EditedSpaceHistory(benchmark::State& state) {
     if (!recorded.value_or(false)) return state.SkipWithError("a version was not recorded");
   }
 
-  double worst_rebuild = 0;
+  std::vector<double> rebuilds;
   double worst_rebuild_cpu = 0;
   const auto versions = store->versions("Space");
   if (!versions) return state.SkipWithError("cannot list versions");
@@ -133,7 +133,7 @@ void BM_EditedSpaceHistory(benchmark::State& state) {
     const double start_cpu = thread_cpu_ms();
     const auto text = store->version_text(version.id);
     worst_rebuild_cpu = std::max(worst_rebuild_cpu, thread_cpu_ms() - start_cpu);
-    worst_rebuild = std::max(worst_rebuild, milliseconds_since(start));
+    rebuilds.push_back(milliseconds_since(start));
     if (!text || text->size() != version.size) return state.SkipWithError("a version is wrong");
   }
   store.reset();
@@ -154,7 +154,12 @@ void BM_EditedSpaceHistory(benchmark::State& state) {
   state.counters["record_ms_max"] = records.back();
   state.counters["record_cpu_ms_mean"] = sum_cpu / static_cast<double>(records_cpu.size());
   state.counters["record_cpu_ms_max"] = records_cpu.back();
-  state.counters["rebuild_ms_worst"] = worst_rebuild;
+  // On a busy machine the worst is often one rebuild the scheduler held up: the 99th percentile
+  // and the processor time tell the code's own.
+  std::ranges::sort(rebuilds);
+  state.counters["rebuild_ms_worst"] = rebuilds.back();
+  state.counters["rebuild_ms_p99"] = rebuilds[rebuilds.size() * 99 / 100];
+  state.counters["rebuild_ms_median"] = rebuilds[rebuilds.size() / 2];
   state.counters["rebuild_cpu_ms_worst"] = worst_rebuild_cpu;
   state.counters["store_MB"] = stored / 1e6;
   state.counters["budget_MB"] = budget / 1e6;
