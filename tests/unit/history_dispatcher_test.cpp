@@ -124,21 +124,31 @@ TEST_F(HistoryDispatcherTest, RefusesMalformedArguments) {
   }
 }
 
+enum class Unwritable { directory, link, read_only_folder };
+
 struct UnwritableCase {
   std::string what;
-  bool needs_permissions;  // not met by a process that ignores them
+  Unwritable how;
 };
 
 TEST_F(HistoryDispatcherTest, ASaveSucceedsWhenItsVersionCannotBeRecorded) {
+  const fs::path elsewhere = root_ / "elsewhere.sqlite";
   for (const UnwritableCase& unwritable :
-       {UnwritableCase{"a directory in place of the store", false},
-        UnwritableCase{"a read-only folder", true}}) {
-    if (unwritable.needs_permissions && ::geteuid() == 0) continue;
-    fs::remove_all(app_data_ / "history.sqlite");
-    if (unwritable.needs_permissions) {
-      fs::permissions(app_data_, fs::perms::owner_read | fs::perms::owner_exec);
-    } else {
-      fs::create_directory(app_data_ / "history.sqlite");
+       {UnwritableCase{"a directory in place of the store", Unwritable::directory},
+        UnwritableCase{"a link in place of the store", Unwritable::link},
+        UnwritableCase{"a read-only folder", Unwritable::read_only_folder}}) {
+    // Permissions do not hold back a process that ignores them.
+    if (unwritable.how == Unwritable::read_only_folder && ::geteuid() == 0) continue;
+    switch (unwritable.how) {
+      case Unwritable::directory:
+        fs::create_directory(app_data_ / "history.sqlite");
+        break;
+      case Unwritable::link:
+        fs::create_symlink(elsewhere, app_data_ / "history.sqlite");
+        break;
+      case Unwritable::read_only_folder:
+        fs::permissions(app_data_, fs::perms::owner_read | fs::perms::owner_exec);
+        break;
     }
     const std::string name = "Unrecorded " + unwritable.what;
     const json written =
@@ -146,6 +156,7 @@ TEST_F(HistoryDispatcherTest, ASaveSucceedsWhenItsVersionCannotBeRecorded) {
     EXPECT_EQ(written, ok("stat", {{"path", space(name)}})) << unwritable.what;
     EXPECT_EQ(bytes_of(documents_ / space(name)), paragraph_doc("kept"));
     EXPECT_FALSE(error_of("history_versions", {{"path", space(name)}}).empty());
+    EXPECT_FALSE(fs::exists(elsewhere)) << "the store followed a link";
     fs::permissions(app_data_, fs::perms::owner_all);
     fs::remove_all(app_data_ / "history.sqlite");
   }
