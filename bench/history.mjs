@@ -4,7 +4,7 @@
 // with a few paragraphs changed, is shown marked against the text shown. Each preview is measured
 // on a fresh opening, so the version's text is read from the host every time.
 //
-//   node bench/history.mjs --out bench/results/history.json [--runs 5]
+//   node bench/history.mjs --out bench/results/history-overlay.json [--runs 5]
 import { parseArgs } from "node:util";
 import {
   createSandbox,

@@ -111,6 +111,13 @@ struct Encoded {
   std::int64_t depth = 0;
 };
 
+// A row of "SELECT id, saved_at, base_id, depth". A depth out of its range, which only a damaged
+// store holds, reads as one past the deepest, so that nothing rests on that version.
+VersionRow row_of(const SqliteStatement& select) {
+  return {select.integer(0), select.integer(1), select.optional_integer(2),
+          std::clamp<std::int64_t>(select.integer(3), 0, kMaxDepth + 1)};
+}
+
 std::string plain_text(std::string_view file_text) {
   return space_text(file_text).text;
 }
@@ -129,7 +136,9 @@ struct HistoryStore::Impl {
     std::int64_t version_id = 0;
     std::int64_t depth = 0;
     std::string text;
-    std::string plain;
+    // Its plain text once worked out, and whether it is Document JSON.
+    std::optional<std::string> plain;
+    bool document = false;
   };
 
   // BEGIN IMMEDIATE until `commit`; rolled back when it goes uncommitted.
@@ -287,8 +296,7 @@ struct HistoryStore::Impl {
     std::vector<VersionRow> rows;
     int step = select.step();
     for (; step == SQLITE_ROW; step = select.step()) {
-      rows.push_back(
-          {select.integer(0), select.integer(1), select.optional_integer(2), select.integer(3)});
+      rows.push_back(row_of(select));
     }
     if (step != SQLITE_DONE) return std::unexpected(error_of(db(), "cannot list versions"));
     return rows;
@@ -302,8 +310,7 @@ struct HistoryStore::Impl {
     const int step = select.step();
     if (step == SQLITE_DONE) return std::nullopt;
     if (step != SQLITE_ROW) return std::unexpected(error_of(db(), "cannot find a version"));
-    return VersionRow{select.integer(0), select.integer(1), select.optional_integer(2),
-                      select.integer(3)};
+    return row_of(select);
   }
 
   HistoryResult<std::string> frame_of(std::int64_t id) {
@@ -396,8 +403,26 @@ struct HistoryStore::Impl {
     }
     auto text = rebuild((*newest)->id);
     if (!text) return std::nullopt;
-    std::string plain = plain_text(*text);
-    return Latest{space_id, (*newest)->id, (*newest)->depth, std::move(*text), std::move(plain)};
+    SpaceText plain = space_text(*text);
+    return Latest{space_id,         (*newest)->id,         (*newest)->depth,
+                  std::move(*text), std::move(plain.text), plain.document};
+  }
+
+  // The words `next` adds and removes against `previous`: read from a small edit of Document JSON
+  // directly, or else from both plain texts. Sets what `next` is known to be.
+  static WordChanges words_since(std::optional<Latest>& previous, Latest& next) {
+    if (previous && previous->document) {
+      if (auto words = word_changes_within_one_text(previous->text, next.text)) {
+        next.document = true;
+        return *words;
+      }
+    }
+    SpaceText extracted = space_text(next.text);
+    next.plain = std::move(extracted.text);
+    next.document = extracted.document;
+    if (!previous) return word_changes("", *next.plain);
+    if (!previous->plain) previous->plain = plain_text(previous->text);
+    return word_changes(*previous->plain, *next.plain);
   }
 
   HistoryResult<bool> record(std::string_view name, std::string_view text, std::int64_t at_ms) {
@@ -409,16 +434,14 @@ struct HistoryStore::Impl {
       latest = std::move(*previous);
       return false;
     }
+    Latest next{*space_id, 0, 0, std::string(text), std::nullopt, false};
+    const WordChanges words = words_since(*previous, next);
     std::optional<KnownText> base;
-    std::string previous_plain;
     if (*previous) {
       base = KnownText{(*previous)->version_id, (*previous)->depth, std::move((*previous)->text)};
-      previous_plain = std::move((*previous)->plain);
       auto newest = newest_version(*space_id);
       if (newest && *newest) at_ms = std::max(at_ms, (*newest)->saved_at);
     }
-    std::string plain = plain_text(text);
-    const WordChanges words = word_changes(previous_plain, plain);
     auto encoded = encode(text, base);
     if (!encoded) return std::unexpected(encoded.error());
 
@@ -436,8 +459,9 @@ struct HistoryStore::Impl {
     if (auto done = run(insert, "cannot record a version"); !done) {
       return std::unexpected(done.error());
     }
-    latest = Latest{*space_id, sqlite3_last_insert_rowid(db()), encoded->depth, std::string(text),
-                    std::move(plain)};
+    next.version_id = sqlite3_last_insert_rowid(db());
+    next.depth = encoded->depth;
+    latest = std::move(next);
     return true;
   }
 

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <future>
@@ -22,7 +23,9 @@ namespace fs = std::filesystem;
 
 // Thinning after a record waits at least this long after the last.
 constexpr std::int64_t kThinningIntervalMs = kMinuteMs;
-constexpr const char* kCompanionSuffixes[] = {"-wal", "-shm"};
+// A rollback journal left by another program goes along too: beside a new store, SQLite would
+// take it for that store's own and play it back into it.
+constexpr const char* kCompanionSuffixes[] = {"-wal", "-shm", "-journal"};
 
 std::int64_t system_now_ms() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -49,10 +52,13 @@ bool is_taken(const fs::path& path) {
 fs::path aside_name(const fs::path& store, std::int64_t now_ms) {
   const std::string base = store.string() + ".broken-" + utc_stamp(now_ms);
   fs::path name = base;
-  for (int n = 2; is_taken(name) || is_taken(name.string() + "-wal") || is_taken(name.string() + "-shm");
-       ++n) {
-    name = base + "-" + std::to_string(n);
-  }
+  const auto taken = [](const fs::path& candidate) {
+    return std::ranges::any_of(
+               kCompanionSuffixes,
+               [&](const char* suffix) { return is_taken(candidate.string() + suffix); }) ||
+           is_taken(candidate);
+  };
+  for (int n = 2; taken(name); ++n) name = base + "-" + std::to_string(n);
   return name;
 }
 
@@ -119,9 +125,12 @@ void SpaceHistory::file_renamed(const fs::path& from, const fs::path& to) {
   auto old_name = space_name(from);
   auto new_name = space_name(to);
   if (old_name && new_name) {
-    worker_.post([this, from = std::move(*old_name), to = std::move(*new_name)] {
+    worker_.post([this, from = std::move(*old_name), to = std::move(*new_name), file = to] {
       if (!ensure_open()) return;
-      if (auto renamed = store_->rename(from, to, clock_()); !renamed) handle(renamed.error());
+      if (auto renamed = store_->rename(from, to, clock_()); !renamed)
+        return handle(renamed.error());
+      // A save just before the rename found its file gone; its text is here now.
+      record_file(to, file);
     });
   } else if (old_name) {
     // Moved out of the spaces folder: the space is gone, its text is where it went.

@@ -46,12 +46,12 @@ SpaceText space_text(std::string_view file_contents) {
   // Parsing within the depth limit bounds the recursion of the walk below.
   const auto document = parse_json_within_depth(file_contents);
   if (!document || !is_document(*document)) {
-    return {to_valid_utf8(file_contents), !document && document.error().too_deep};
+    return {to_valid_utf8(file_contents), !document && document.error().too_deep, false};
   }
   std::string text;
   append_node_text(*document, text);
   if (!text.empty() && text.back() == '\n') text.pop_back();
-  return {std::move(text), false};
+  return {std::move(text), false, true};
 }
 
 }  // namespace vellumar

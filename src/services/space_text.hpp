@@ -9,6 +9,8 @@ struct SpaceText {
   std::string text;
   // The file is JSON nested too deeply to walk, so its text is the file as it is.
   bool nested_too_deep = false;
+  // The file is Document JSON, and the text that of its nodes.
+  bool document = false;
 };
 
 // The searchable text of a space file. Document JSON gives the text of every node, with a line

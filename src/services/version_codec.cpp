@@ -7,10 +7,9 @@
 namespace vellumar {
 namespace {
 
-// A version against its predecessor is mostly long matches, which the fastest level finds as
-// well; a whole version, written once in a chain, is worth a closer look.
-constexpr int kDeltaLevel = 1;
-constexpr int kWholeLevel = 3;
+// zstd's fastest level: a version against its predecessor is mostly long matches, which it finds
+// as well as any, and a whole version of prose shrinks at it nearly as much as at the default.
+constexpr int kLevel = 1;
 
 // zstd's bounds on a window (ZSTD_WINDOWLOG_MIN and, on 64-bit systems, ZSTD_WINDOWLOG_MAX, both
 // outside its stable interface).
@@ -39,8 +38,8 @@ Result<std::string> VersionCodec::compress(std::string_view text, std::string_vi
   ZSTD_CCtx* cctx = compressor_.get();
   constexpr std::string_view doing = "cannot compress a version";
   for (const auto& [parameter, value] :
-       {std::pair{ZSTD_c_compressionLevel, prefix.empty() ? kWholeLevel : kDeltaLevel},
-        std::pair{ZSTD_c_checksumFlag, 1}, std::pair{ZSTD_c_contentSizeFlag, 1}}) {
+       {std::pair{ZSTD_c_compressionLevel, kLevel}, std::pair{ZSTD_c_checksumFlag, 1},
+        std::pair{ZSTD_c_contentSizeFlag, 1}}) {
     if (auto set = zstd_check(ZSTD_CCtx_setParameter(cctx, parameter, value), doing); !set) {
       return std::unexpected(set.error());
     }
@@ -81,12 +80,16 @@ Result<std::string> VersionCodec::decompress(std::string_view frame, std::string
   }
   if (!set) return std::unexpected(set.error());
 
-  std::string text(static_cast<std::size_t>(size), '\0');
-  const std::size_t written =
-      ZSTD_decompressDCtx(dctx, text.data(), text.size(), frame.data(), frame.size());
+  std::string text;
+  std::size_t written = 0;
+  // Written over at once, so the text's bytes are never cleared first.
+  text.resize_and_overwrite(static_cast<std::size_t>(size), [&](char* bytes, std::size_t length) {
+    written = ZSTD_decompressDCtx(dctx, bytes, length, frame.data(), frame.size());
+    return ZSTD_isError(written) ? 0 : std::min(written, length);
+  });
   ZSTD_DCtx_reset(dctx, ZSTD_reset_session_and_parameters);
   if (auto checked = zstd_check(written, doing); !checked) return std::unexpected(checked.error());
-  if (written != text.size()) return fail(std::string(doing) + ": its data ends short");
+  if (written != size) return fail(std::string(doing) + ": its data ends short");
   return text;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 
@@ -46,6 +47,12 @@ std::size_t shared_end(std::string_view a, std::string_view b, std::size_t begin
   return length;
 }
 
+// Whether `text` holds nothing a JSON string would escape, nor its end.
+bool is_plain_string_content(std::string_view text) {
+  return std::ranges::none_of(
+      text, [](char c) { return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20; });
+}
+
 }  // namespace
 
 WordChanges word_changes(std::string_view before, std::string_view after) {
@@ -60,6 +67,36 @@ WordChanges word_changes(std::string_view before, std::string_view after) {
     if (count < 0) changes.added += static_cast<std::uint64_t>(-count);
   }
   return changes;
+}
+
+std::optional<WordChanges> word_changes_within_one_text(std::string_view before_file,
+                                                        std::string_view after_file) {
+  constexpr std::string_view kTextKey = "\"text\":";
+  const std::size_t beginning = shared_beginning(before_file, after_file);
+  const std::size_t end = shared_end(before_file, after_file, beginning);
+  // The string holding the difference, in `before_file`: from its opening quote to its closing one.
+  const std::size_t open = before_file.rfind('"', beginning == 0 ? 0 : beginning - 1);
+  if (beginning == 0 || open == std::string_view::npos || open + 1 >= beginning) return {};
+  // The key's own opening quote must not be escaped, as it would be in a string ending so.
+  const auto before_open = before_file.substr(0, open);
+  if (!before_open.ends_with(kTextKey) ||
+      before_open.substr(0, open - kTextKey.size()).ends_with('\\')) {
+    return {};
+  }
+  const std::size_t close_before = before_file.find('"', before_file.size() - end);
+  if (close_before == std::string_view::npos || close_before == before_file.size() - end) return {};
+  const std::size_t close_after = close_before + after_file.size() - before_file.size();
+  if (after_file[close_after] != '"') return {};
+  const auto inside = [open](std::string_view file, std::size_t close) {
+    return file.substr(open + 1, close - open - 1);
+  };
+  if (!is_plain_string_content(inside(before_file, close_before)) ||
+      !is_plain_string_content(inside(after_file, close_after))) {
+    return {};
+  }
+  const std::size_t tail = before_file.size() - end;
+  return word_changes(before_file.substr(beginning, tail - beginning),
+                      after_file.substr(beginning, after_file.size() - end - beginning));
 }
 
 }  // namespace vellumar

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace vellumar {
@@ -17,5 +18,12 @@ struct WordChanges {
 // past ASCII counts as a letter. Linear in the texts' length, and in the length of what differs
 // between them once their common beginning and end are set aside.
 WordChanges word_changes(std::string_view before, std::string_view after);
+
+// The same for two Document JSON files (see space_text.hpp) that differ only inside the string of
+// one "text" property, read from the files without parsing them: none when the difference reaches
+// past that string, holds an escape or a character JSON escapes, or may join words with the text
+// beside the string. The files must be UTF-8 and `before` Document JSON; `after` then is too.
+std::optional<WordChanges> word_changes_within_one_text(std::string_view before_file,
+                                                        std::string_view after_file);
 
 }  // namespace vellumar

@@ -1,6 +1,6 @@
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { mkdir, readFile, symlink, writeFile } from "node:fs/promises";
+import { mkdir, readFile, stat, symlink, writeFile } from "node:fs/promises";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { By } from "selenium-webdriver";
@@ -137,6 +137,47 @@ describe("host services seen from the page", () => {
     assert.match(missing.error, /none\.json/);
     const unknown = await invokeHost(app.driver, "format_disk", {});
     assert.match(unknown.error, /format_disk/);
+  });
+
+  test("a space's saves are kept in its history, and a removed space comes back from it", async () => {
+    const file = "Vellumar/Spaces/Kept.json";
+    const first =
+      '{"type":"doc","content":[{"type":"paragraph","content":[{"type":"text","text":"one two"}]}]}';
+    const second = first.replace("one two", "one two three");
+    for (const contents of [first, second]) {
+      await invokeHost(app.driver, "write_text_file", { path: file, contents });
+    }
+    const versions = await invokeHost(app.driver, "history_versions", {
+      path: file,
+    });
+    assert.equal(versions.value.length, 2, "a list asked after a save has it");
+    assert.equal(versions.value[0].wordsAdded, 1);
+    assert.deepEqual(
+      await invokeHost(app.driver, "history_version_text", {
+        id: versions.value[1].id,
+      }),
+      { value: first },
+    );
+
+    await invokeHost(app.driver, "remove", { path: file });
+    const deleted = await invokeHost(app.driver, "deleted_spaces", {});
+    const kept = deleted.value.find((space) => space.name === "Kept");
+    assert.ok(kept, "the removed space is among the deleted ones");
+    const restored = await invokeHost(app.driver, "restore_deleted_space", {
+      id: kept.id,
+      path: file,
+    });
+    assert.equal(restored.value.size, second.length);
+    assert.equal(
+      await readFile(path.join(sandbox.spaces, "Kept.json"), "utf8"),
+      second,
+    );
+    const store = path.join(
+      sandbox.data,
+      "org.vellumar.Vellumar",
+      "history.sqlite",
+    );
+    assert.ok((await stat(store)).isFile());
   });
 
   test("only web and mail addresses are opened", async () => {
