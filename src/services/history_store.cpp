@@ -8,6 +8,7 @@
 
 #include "services/history_thinning.hpp"
 #include "services/space_text.hpp"
+#include "services/sqlite_file.hpp"
 #include "services/sqlite_statement.hpp"
 #include "services/word_changes.hpp"
 
@@ -50,8 +51,6 @@ constexpr const char* kLayoutProbes[] = {
     "FROM versions LIMIT 0",
 };
 
-constexpr const char* kCompanionSuffixes[] = {"-wal", "-shm", "-journal"};
-
 HistoryError::Kind kind_of(int code) {
   switch (code & 0xFF) {
     case SQLITE_CORRUPT:
@@ -77,18 +76,14 @@ std::unexpected<HistoryError> failure(std::string message,
   return std::unexpected(HistoryError{"history: " + std::move(message), kind});
 }
 
-// SQLite would write through a symbolic link into whatever it names, and block reading a pipe.
 HistoryResult<void> check_regular_or_missing(const fs::path& file) {
-  std::vector<fs::path> paths = {file};
-  for (const char* suffix : kCompanionSuffixes) paths.emplace_back(file.string() + suffix);
-  for (const auto& path : paths) {
-    std::error_code error;
-    const auto type = fs::symlink_status(path, error).type();
-    if (type == fs::file_type::not_found) continue;
-    if (error) return failure("cannot examine " + path.string() + ": " + error.message());
-    if (type != fs::file_type::regular) return failure(path.string() + " is not a regular file");
+  const auto irregular = find_irregular_database_file(file);
+  if (!irregular) return {};
+  if (irregular->error) {
+    return failure("cannot examine " + irregular->path.string() + ": " +
+                   irregular->error.message());
   }
-  return {};
+  return failure(irregular->path.string() + " is not a regular file");
 }
 
 struct VersionRow {

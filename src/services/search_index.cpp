@@ -6,6 +6,8 @@
 #include <set>
 #include <vector>
 
+#include "services/sqlite_file.hpp"
+#include "services/sqlite_statement.hpp"
 #include "support/case_fold.hpp"
 #include "support/utf8.hpp"
 
@@ -41,9 +43,6 @@ CREATE VIRTUAL TABLE IF NOT EXISTS space_trigrams USING fts5(
   tokenize='trigram case_sensitive 1', detail=none);
 )sql";
 
-// The companions SQLite keeps beside an index file.
-constexpr const char* kCompanionSuffixes[] = {"-wal", "-shm", "-journal"};
-
 IndexError::Kind kind_of(int code) {
   switch (code & 0xFF) {
     case SQLITE_CORRUPT:
@@ -62,57 +61,19 @@ IndexError error_of(sqlite3* db, std::string_view doing) {
   return IndexError{std::string(doing) + ": " + sqlite3_errmsg(db), kind_of(code)};
 }
 
-// Refuses an index whose file or companions are something other than regular files: SQLite
-// would write through a symbolic link into whatever it names, and block for ever reading a pipe.
+// Refuses an index whose file or companions are something other than regular files.
 IndexResult<void> check_regular_or_missing(const std::filesystem::path& file) {
-  std::vector<std::filesystem::path> paths = {file};
-  for (const char* suffix : kCompanionSuffixes) paths.emplace_back(file.string() + suffix);
-  for (const auto& path : paths) {
-    std::error_code error;
-    const auto type = std::filesystem::symlink_status(path, error).type();
-    if (type == std::filesystem::file_type::not_found) continue;
-    if (error) {
-      return std::unexpected(
-          IndexError{"cannot examine " + path.string() + ": " + error.message()});
-    }
-    if (type != std::filesystem::file_type::regular) {
-      return std::unexpected(
-          IndexError{"refused the search index: " + path.string() + " is not a regular file"});
-    }
+  const auto irregular = find_irregular_database_file(file);
+  if (!irregular) return {};
+  if (irregular->error) {
+    return std::unexpected(IndexError{"cannot examine " + irregular->path.string() + ": " +
+                                      irregular->error.message()});
   }
-  return {};
+  return std::unexpected(IndexError{"refused the search index: " + irregular->path.string() +
+                                    " is not a regular file"});
 }
 
-// One prepared statement, finalised when it goes.
-class Statement {
- public:
-  Statement(sqlite3* db, const char* sql) {
-    prepared_ = sqlite3_prepare_v2(db, sql, -1, &statement_, nullptr);
-  }
-  ~Statement() { sqlite3_finalize(statement_); }
-  Statement(const Statement&) = delete;
-  Statement& operator=(const Statement&) = delete;
-
-  bool ok() const { return prepared_ == SQLITE_OK; }
-  void bind(int index, std::string_view text) {
-    sqlite3_bind_text(statement_, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
-  }
-  void bind(int index, std::int64_t value) { sqlite3_bind_int64(statement_, index, value); }
-
-  void reset() { sqlite3_reset(statement_); }
-
-  // SQLITE_ROW, SQLITE_DONE or an error code.
-  int step() { return sqlite3_step(statement_); }
-  std::int64_t integer(int column) const { return sqlite3_column_int64(statement_, column); }
-  std::string_view text(int column) const {
-    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
-    return {bytes ? bytes : "", static_cast<std::size_t>(sqlite3_column_bytes(statement_, column))};
-  }
-
- private:
-  sqlite3_stmt* statement_ = nullptr;
-  int prepared_;
-};
+using Statement = SqliteStatement;
 
 IndexResult<void> run_to_end(sqlite3* db, Statement& statement, std::string_view doing) {
   if (!statement.ok() || statement.step() != SQLITE_DONE)

@@ -14,6 +14,7 @@
 #include "services/file_service.hpp"
 #include "services/history_thinning.hpp"
 #include "services/space_files.hpp"
+#include "services/sqlite_file.hpp"
 #include "support/log.hpp"
 
 namespace vellumar {
@@ -23,9 +24,6 @@ namespace fs = std::filesystem;
 
 // Thinning after a record waits at least this long after the last.
 constexpr std::int64_t kThinningIntervalMs = kMinuteMs;
-// A rollback journal left by another program goes along too: beside a new store, SQLite would
-// take it for that store's own and play it back into it.
-constexpr const char* kCompanionSuffixes[] = {"-wal", "-shm", "-journal"};
 
 std::int64_t system_now_ms() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -53,9 +51,10 @@ fs::path aside_name(const fs::path& store, std::int64_t now_ms) {
   const std::string base = store.string() + ".broken-" + utc_stamp(now_ms);
   fs::path name = base;
   const auto taken = [](const fs::path& candidate) {
-    return std::ranges::any_of(
-               kCompanionSuffixes,
-               [&](const char* suffix) { return is_taken(candidate.string() + suffix); }) ||
+    return std::ranges::any_of(kSqliteCompanionSuffixes,
+                               [&](std::string_view suffix) {
+                                 return is_taken(candidate.string() + std::string(suffix));
+                               }) ||
            is_taken(candidate);
   };
   for (int n = 2; taken(name); ++n) name = base + "-" + std::to_string(n);
@@ -248,10 +247,12 @@ bool SpaceHistory::set_aside() {
     log::error("history: cannot move " + store_file_.string() + " aside: " + error.message());
     return false;
   }
-  for (const char* suffix : kCompanionSuffixes) {
-    const fs::path companion = store_file_.string() + suffix;
+  // A rollback journal left by another program goes along too: beside a new store, SQLite would
+  // take it for that store's own and play it back into it.
+  for (const auto suffix : kSqliteCompanionSuffixes) {
+    const fs::path companion = store_file_.string() + std::string(suffix);
     if (!is_taken(companion)) continue;
-    fs::rename(companion, aside.string() + suffix, error);
+    fs::rename(companion, aside.string() + std::string(suffix), error);
     if (error) {
       log::error("history: cannot move " + companion.string() + " aside: " + error.message());
       return false;
