@@ -44,7 +44,8 @@ STOCK_SUITES ?= bookworm trixie
 XVFB := NO_AT_BRIDGE=1 xvfb-run -a -s "-screen 0 1280x1024x24" dbus-run-session --
 
 .PHONY: build run test test-unit test-web test-types test-e2e test-desktop test-toolchain \
-  test-fuzz fuzz fuzz-build bench deps test-deps web clean install uninstall package screenshot check-stock
+  test-fuzz fuzz fuzz-build bench deps test-deps web clean install uninstall package screenshot \
+  check-stock
 
 # Installs the Debian packages named in $(1) that are not installed yet.
 define apt_install
