@@ -2,6 +2,8 @@
 
 import type MarkdownIt from "markdown-it";
 import type { Node as ProseMirrorNode } from "@tiptap/pm/model";
+import type { Decoration } from "@tiptap/pm/view";
+import type { MarkdownSerializer } from "prosemirror-markdown";
 import type { MarkdownStorage } from "tiptap-markdown";
 
 declare global {
@@ -36,6 +38,36 @@ declare module "@tiptap/core" {
       setSearch: (query: string, index?: number) => ReturnType;
       clearSearch: () => ReturnType;
     };
+  }
+}
+
+// Internals of ProseMirror that the program relies on and that the libraries' types leave out.
+
+declare module "prosemirror-view" {
+  interface DecorationSet {
+    local: readonly Decoration[];
+    /** Flat triples of a child node's start, end and decoration set. */
+    children: readonly any[];
+  }
+
+  interface EditorView {
+    domObserver: { flush(): void };
+  }
+}
+
+declare module "prosemirror-state" {
+  interface EditorState {
+    /** Grows each time a transaction asks to scroll the selection into view. */
+    scrollToSelection: number;
+  }
+}
+
+declare module "prosemirror-markdown" {
+  interface MarkdownSerializerState {
+    delim: string;
+    atBlockStart: boolean;
+    closed: ProseMirrorNode | null;
+    getMark(name: string): MarkdownSerializer["marks"][string];
   }
 }
 
