@@ -308,7 +308,7 @@ describe("the seed document", () => {
         [":", [], undefined],
       ],
     ],
-  ])("holds the runs of paragraph %i", (number, runs) => {
+  ])("holds the runs of paragraph %i", (/** @type {number} */ number, runs) => {
     expect(blocks[number - 1].type).toBe("paragraph");
     expect(runsOf(blocks[number - 1])).toEqual(runs);
   });
