@@ -46,7 +46,7 @@ function layOut(view) {
         ? TALL_HEIGHT
         : BLOCK_HEIGHT;
   vi.spyOn(Element.prototype, "getBoundingClientRect").mockImplementation(
-    /** @type {() => DOMRect} */ (
+    /** @type {(this: HTMLElement) => DOMRect} */ (
       function () {
         const children = [...view.dom.children];
         const index = children.indexOf(this);

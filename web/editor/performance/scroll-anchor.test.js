@@ -27,7 +27,7 @@ function layout(entries) {
   document.body.append(root);
   const elements = build(root, entries);
   vi.spyOn(Element.prototype, "getBoundingClientRect").mockImplementation(
-    /** @type {() => DOMRect} */ (
+    /** @type {(this: Element) => DOMRect} */ (
       function () {
         return places.get(this) ?? { top: 0, bottom: 0 };
       }
@@ -125,7 +125,7 @@ describe("the page's position across an edit", () => {
     const height = (node) =>
       BLOCK_HEIGHT + (node.textContent.length > 6 ? GROWTH : 0);
     vi.spyOn(Element.prototype, "getBoundingClientRect").mockImplementation(
-      /** @type {() => DOMRect} */ (
+      /** @type {(this: Element) => DOMRect} */ (
         function () {
           if (this === view.dom) return { top: EDITOR_TOP, bottom: 1000 };
           const index = [...view.dom.children].indexOf(this);

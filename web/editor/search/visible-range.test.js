@@ -50,7 +50,7 @@ function viewWithRun() {
     [elements[5], { top: 200, bottom: 300 }],
   ]);
   vi.spyOn(Element.prototype, "getBoundingClientRect").mockImplementation(
-    /** @type {() => DOMRect} */ (
+    /** @type {(this: HTMLDivElement) => DOMRect} */ (
       function () {
         return places.get(this) ?? { top: 0, bottom: 0 };
       }

@@ -32,23 +32,24 @@ describe("copyDocument", () => {
     ],
     ["markdown", "# Title\n\n**bold** text"],
     ["text", "Title\n\nbold text"],
-  ])(
-    "puts the document on the clipboard as %s",
-    async (/** @type {CopyFormat} */ format, expected) => {
-      editor = createTestEditor(
-        "<h1>Title</h1><p><strong>bold</strong> text</p>",
-      );
-      const clipboard = fakeClipboard();
-      await copyDocument(editor, format, clipboard);
-      expect(clipboard.text).toBe(expected);
-    },
-  );
+  ])("puts the document on the clipboard as %s", async (format, expected) => {
+    editor = createTestEditor(
+      "<h1>Title</h1><p><strong>bold</strong> text</p>",
+    );
+    const clipboard = fakeClipboard();
+    await copyDocument(editor, /** @type {CopyFormat} */ (format), clipboard);
+    expect(clipboard.text).toBe(expected);
+  });
 
   it.each(["html", "json", "markdown", "text"])(
     "copies the empty text as %s without an editor",
-    async (/** @type {CopyFormat} */ format) => {
+    async (format) => {
       const clipboard = fakeClipboard();
-      await copyDocument(undefined, format, clipboard);
+      await copyDocument(
+        undefined,
+        /** @type {CopyFormat} */ (format),
+        clipboard,
+      );
       expect(clipboard.text).toBe("");
     },
   );
@@ -58,16 +59,13 @@ describe("copyDocument", () => {
     ["json", "Failed to copy JSON to clipboard:"],
     ["markdown", "Failed to copy Markdown to clipboard:"],
     ["text", "Failed to copy raw text to clipboard:"],
-  ])(
-    "logs a refused %s write",
-    async (/** @type {CopyFormat} */ format, message) => {
-      const log = vi.spyOn(console, "error").mockImplementation(() => {});
-      const refusal = new Error("not allowed");
-      editor = createTestEditor("<p>text</p>");
-      await copyDocument(editor, format, {
-        writeText: () => Promise.reject(refusal),
-      });
-      expect(log).toHaveBeenCalledExactlyOnceWith(message, refusal);
-    },
-  );
+  ])("logs a refused %s write", async (format, message) => {
+    const log = vi.spyOn(console, "error").mockImplementation(() => {});
+    const refusal = new Error("not allowed");
+    editor = createTestEditor("<p>text</p>");
+    await copyDocument(editor, /** @type {CopyFormat} */ (format), {
+      writeText: () => Promise.reject(refusal),
+    });
+    expect(log).toHaveBeenCalledExactlyOnceWith(message, refusal);
+  });
 });
