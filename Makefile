@@ -43,8 +43,9 @@ PACKAGE_INPUTS := $(BUILD_DIR)/vellumar $(wildcard $(BUILD_DIR)/CPackConfig.cmak
 STOCK_SUITES ?= bookworm trixie
 XVFB := NO_AT_BRIDGE=1 xvfb-run -a -s "-screen 0 1280x1024x24" dbus-run-session --
 
-.PHONY: build run test test-unit test-web test-e2e test-desktop test-toolchain test-fuzz fuzz \
-  fuzz-build bench deps test-deps web clean install uninstall package screenshot check-stock
+.PHONY: build run test test-unit test-web test-types test-e2e test-desktop test-toolchain \
+  test-fuzz fuzz fuzz-build bench deps test-deps web clean install uninstall package screenshot \
+  check-stock
 
 # Installs the Debian packages named in $(1) that are not installed yet.
 define apt_install
@@ -86,13 +87,17 @@ run: build
 	./$(BUILD_DIR)/vellumar
 
 test: test-deps build $(E2E_DEPS)
-	$(MAKE) --no-print-directory test-unit test-web test-fuzz test-toolchain test-e2e test-desktop
+	$(MAKE) --no-print-directory test-unit test-web test-types test-fuzz test-toolchain test-e2e test-desktop
 
 test-unit:
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j$$(nproc)
 
 test-web:
 	cd web && $(WITH_NODE) npm test
+
+# The pages' JSDoc types: the check runs `svelte-kit sync` first, which writes the generated types.
+test-types: $(WEB_DEPS)
+	cd web && $(WITH_NODE) npm run check
 
 # The fuzz targets, built apart from the program with clang and the sanitizers.
 fuzz-build: deps

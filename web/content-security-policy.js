@@ -24,7 +24,10 @@ function editorBaseStyle() {
   return style;
 }
 
-/** @param {string} text */
+/**
+ * @param {string} text
+ * @returns {`sha256-${string}`}
+ */
 export const sha256Source = (text) =>
   `sha256-${createHash("sha256").update(text).digest("base64")}`;
 

@@ -34,6 +34,14 @@ const config = {
       "$overlay-count": "overlay-count",
       $styles: "styles",
     },
+    // The tests' own alias lives in the test runner's configuration only, so that the bundle
+    // cannot resolve it; the type check still has to.
+    typescript: {
+      config(tsconfig) {
+        tsconfig.compilerOptions.paths.$testing = ["../testing"];
+        tsconfig.compilerOptions.paths["$testing/*"] = ["../testing/*"];
+      },
+    },
   },
 };
 

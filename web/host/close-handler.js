@@ -4,8 +4,9 @@
  * asks the user, unless the page has stopped calling the host for seconds):
  * the handler resolves with null when the window may close, or, when its
  * work failed, with a question. The host then calls `vellumarConfirmClose`, which asks it, and
- * closes only when the user agrees. Passing null removes both.
- * @param {(() => string | null | Promise<string | null>) | null} handler
+ * closes only when the user agrees. A handler that gives nothing counts as null.
+ * Passing null removes both.
+ * @param {(() => string | null | void | Promise<string | null | void>) | null} handler
  */
 export function setCloseHandler(handler) {
   if (!handler) {

@@ -30,8 +30,12 @@ describe("setCloseHandler", () => {
 
   it("replaces an earlier handler and removes it when given null", async () => {
     const calls = [];
-    setCloseHandler(() => calls.push("first"));
-    setCloseHandler(() => calls.push("second"));
+    setCloseHandler(() => {
+      calls.push("first");
+    });
+    setCloseHandler(() => {
+      calls.push("second");
+    });
     await window.vellumarBeforeClose();
     expect(calls).toEqual(["second"]);
 

@@ -65,7 +65,10 @@ export class FileChangedElsewhereError extends Error {}
 /** A write refused because the file is read-only. */
 export class FileReadOnlyError extends Error {}
 
-/** The endings of the host's refusals to replace a file. */
+/**
+ * The endings of the host's refusals to replace a file.
+ * @type {[string, new (message: string, options?: ErrorOptions) => Error][]}
+ */
 const WRITE_REFUSALS = [
   [": it was changed by another program", FileChangedElsewhereError],
   [": it is read-only", FileReadOnlyError],

@@ -100,7 +100,10 @@ describe("writeTextFileInPieces", () => {
 
   afterEach(() => fake.restore());
 
-  /** A fake host that keeps the pieces of each write and the files put in place. */
+  /**
+   * A fake host that keeps the pieces of each write and the files put in place.
+   * @param {{ refuse?: (index: number) => string | null }} [options] the refusal, if any, of piece `index`
+   */
   function pieceHost({ refuse = () => null } = {}) {
     const open = new Map();
     const files = new Map();

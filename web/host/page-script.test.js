@@ -141,7 +141,8 @@ describe("the page script's answers", () => {
       page.invoke("exists", { path: "a" }),
       page.invoke("exists", { path: "b" }),
     ]);
-    expect(outcomes.map((outcome) => outcome.reason?.message)).toEqual([
+    const rejections = /** @type {PromiseRejectedResult[]} */ (outcomes);
+    expect(rejections.map((outcome) => outcome.reason?.message)).toEqual([
       "invalid message: not a list of texts",
       "invalid message: not a list of texts",
     ]);

@@ -309,8 +309,9 @@ describe("the seed document", () => {
       ],
     ],
   ])("holds the runs of paragraph %i", (number, runs) => {
-    expect(blocks[number - 1].type).toBe("paragraph");
-    expect(runsOf(blocks[number - 1])).toEqual(runs);
+    const block = blocks[/** @type {number} */ (number) - 1];
+    expect(block.type).toBe("paragraph");
+    expect(runsOf(block)).toEqual(runs);
   });
 
   it("breaks the line of the second block once, after the first sentence", () => {

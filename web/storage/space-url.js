@@ -1,3 +1,4 @@
+/** @type {import("$app/types").RouteId} */
 const SPACE_PAGE_PATH = "/spaces/open";
 const SPACE_NAME_PARAMETER = "path";
 
@@ -5,6 +6,7 @@ const SPACE_NAME_PARAMETER = "path";
  * The address of the space page for a space, to be passed through `resolve`
  * from `$app/paths` before navigating.
  * @param {string} name
+ * @returns {`${typeof SPACE_PAGE_PATH}?${string}`}
  */
 export function spaceUrl(name) {
   return `${SPACE_PAGE_PATH}?${SPACE_NAME_PARAMETER}=${encodeURIComponent(name)}`;

@@ -44,6 +44,9 @@ export function typeText(editor, text) {
  * Sends a keydown for a ProseMirror-style key name ("Mod-Shift-7", "Enter") the way a US layout
  * reports it: Shift changes the key value of letters and digits, the key code stays the base key.
  * Returns whether the editor handled the key.
+ * @param {import("@tiptap/core").Editor} editor
+ * @param {string} name
+ * @param {{ keyCode?: number }} [layout] the key code a layout reports instead of the base key's
  */
 export function pressKey(editor, name, { keyCode: layoutKeyCode } = {}) {
   const parts = name.split("-");
@@ -94,6 +97,7 @@ const CARET = "‸";
  */
 export function loadWithCaret(editor, markdown) {
   editor.commands.setContent(markdown);
+  /** @type {number | null} */
   let caret = null;
   editor.state.doc.descendants((node, pos) => {
     if (caret === null && node.isText && node.text.includes(CARET)) {

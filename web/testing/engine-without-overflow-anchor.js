@@ -13,12 +13,15 @@ export async function withoutOverflowAnchor(action) {
   const styles = new WeakMap();
   const style = vi
     .spyOn(HTMLElement.prototype, "style", "get")
-    .mockImplementation(function () {
-      if (!styles.has(this)) {
-        styles.set(this, hideOverflowAnchor(styleOf.call(this)));
-      }
-      return styles.get(this);
-    });
+    .mockImplementation(
+      /** @this {HTMLElement} */
+      function () {
+        if (!styles.has(this)) {
+          styles.set(this, hideOverflowAnchor(styleOf.call(this)));
+        }
+        return styles.get(this);
+      },
+    );
   try {
     return await action();
   } finally {

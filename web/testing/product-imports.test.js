@@ -10,7 +10,9 @@ const IMPORT = /(?:\bfrom\s*|\bimport\s*\(?\s*)["']([^"']+)["']/g;
 /** The product's page modules: everything under the product folders but tests. */
 function productModules() {
   return PRODUCT_DIRS.flatMap((dir) =>
-    readdirSync(path.join(WEB_DIR, dir), { recursive: true })
+    /** @type {string[]} */ (
+      readdirSync(path.join(WEB_DIR, dir), { recursive: true })
+    )
       .filter((file) => /\.(js|svelte)$/.test(file))
       .filter((file) => !file.endsWith(".test.js"))
       .map((file) => path.join(dir, file)),

@@ -40,6 +40,7 @@ function blanksAsText(blanks) {
  */
 export class MarkdownState extends MarkdownSerializerState {
   constructor(nodes, marks, options) {
+    // @ts-expect-error the state's constructor is left out of prosemirror-markdown's types
     super(nodes, marks, options);
     this.parts = [];
     this.length = 0;

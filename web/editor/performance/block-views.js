@@ -73,6 +73,7 @@ function drawnBlockView(node, inner, heights, getPos) {
       document,
       node.type.spec.toDOM(node),
       null,
+      // @ts-expect-error the attributes argument is left out of prosemirror-model's types
       node.attrs,
     );
   const drawn = {

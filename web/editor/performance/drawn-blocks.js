@@ -60,5 +60,6 @@ export function blockDecorations(blocks, spec) {
   const decorations = blocks.map(({ start, end }) =>
     Decoration.node(start, end, {}, spec),
   );
+  // @ts-expect-error DecorationSet's constructor is left out of prosemirror-view's types
   return new DecorationSet(decorations, []);
 }

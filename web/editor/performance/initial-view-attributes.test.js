@@ -38,7 +38,8 @@ describe("the editor's first view", () => {
       "true",
     ],
   ])("%s: keeps its own attributes", (_, settings, tabindex, spellcheck) => {
-    const { attributes = { spellcheck: "false" }, ...options } = settings;
+    const { attributes = { spellcheck: "false" }, ...options } =
+      /** @type {Record<string, any>} */ (settings);
     const editor = createEditor({ ...options, editorProps: { attributes } });
     expect(editor.view.dom.getAttribute("tabindex")).toBe(tabindex);
     expect(editor.view.dom.getAttribute("spellcheck")).toBe(spellcheck);

@@ -25,6 +25,18 @@ import {
 export { MIN_BLOCKS, PLACEHOLDER_CLASS, REST_DELAY_MS };
 
 /**
+ * @typedef {object} OffscreenBlocksStorage
+ * @property {BlockHeights} heights
+ * @property {ScrollTarget} scrollTarget
+ * @property {WeakMap<ProseMirrorNode, Range>} initialRanges
+ * @property {(doc: ProseMirrorNode, view?: EditorView) => Range} [initialRangeOf] the range first
+ *   drawn in `doc`, there once the editor is being created
+ */
+/** @typedef {import("@tiptap/pm/model").Node} ProseMirrorNode */
+/** @typedef {import("@tiptap/pm/view").EditorView} EditorView */
+/** @typedef {import("./offscreen-state.js").Range} Range */
+
+/**
  * How to scroll the window of `editor` by `distance` pixels when asked for `behavior`: at once
  * for a jump of more than a few window heights over placeholders, since an animation across them
  * would not land where it aimed (the blocks it passes change height as they are drawn), else as
@@ -88,6 +100,7 @@ export function keepCentred(editor, pos) {
 export const OffscreenBlocks = Extension.create({
   name: "offscreenBlocks",
 
+  /** @returns {OffscreenBlocksStorage} */
   addStorage() {
     return {
       heights: new BlockHeights(),

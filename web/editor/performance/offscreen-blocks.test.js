@@ -46,17 +46,19 @@ function layOut(view) {
         ? TALL_HEIGHT
         : BLOCK_HEIGHT;
   vi.spyOn(Element.prototype, "getBoundingClientRect").mockImplementation(
-    function () {
-      const children = [...view.dom.children];
-      const index = children.indexOf(this);
-      if (index < 0 || this.style.display === "none") {
-        return { top: 0, bottom: 0, height: 0 };
+    /** @type {(this: HTMLElement) => DOMRect} */ (
+      function () {
+        const children = [...view.dom.children];
+        const index = children.indexOf(this);
+        if (index < 0 || this.style.display === "none") {
+          return { top: 0, bottom: 0, height: 0 };
+        }
+        let top = -document.documentElement.scrollTop;
+        for (let i = 0; i < index; i++) top += heightOf(children[i]);
+        const height = heightOf(this);
+        return { top, bottom: top + height, height };
       }
-      let top = -document.documentElement.scrollTop;
-      for (let i = 0; i < index; i++) top += heightOf(children[i]);
-      const height = heightOf(this);
-      return { top, bottom: top + height, height };
-    },
+    ),
   );
 }
 
@@ -220,7 +222,7 @@ describe("placeholder heights", () => {
     "a block drawn once keeps its measured height as a placeholder",
     inWebKit(async () => {
       const { view } = await measuredThenLeft();
-      const element = view.dom.children[TALL];
+      const element = /** @type {HTMLElement} */ (view.dom.children[TALL]);
       expect(isPlaceholder(element)).toBe(true);
       expect(element.style.height).toBe(`${TALL_HEIGHT}px`);
     }),
@@ -234,7 +236,7 @@ describe("placeholder heights", () => {
       editor.commands.insertContentAt(view.state.doc.content.size - 1, "typed");
       editor.commands.insertContentAt(1, "typed at the top");
       await nextFrame();
-      const element = view.dom.children[TALL];
+      const element = /** @type {HTMLElement} */ (view.dom.children[TALL]);
       expect(isPlaceholder(element)).toBe(true);
       expect(element.style.height).toBe(`${TALL_HEIGHT}px`);
     }),

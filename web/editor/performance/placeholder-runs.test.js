@@ -22,7 +22,11 @@ function build(row) {
   document.body.append(parent);
   parent.append(...row.split(" ").map((token) => elementOf(token, runs)));
   runs.redraw();
-  return { runs, parent, at: (index) => parent.children[index] };
+  return {
+    runs,
+    parent,
+    at: (index) => /** @type {HTMLElement} */ (parent.children[index]),
+  };
 }
 
 function replace(fixture, index, token) {
@@ -130,11 +134,9 @@ describe("runs of placeholders", () => {
 describe("the place of a block in the page", () => {
   test("a hidden placeholder lies in its run's shown element, below the ones before it", () => {
     const fixture = build("D P10 P20 P30");
-    vi.spyOn(fixture.at(1), "getBoundingClientRect").mockReturnValue({
-      top: 100,
-      bottom: 160,
-      height: 60,
-    });
+    vi.spyOn(fixture.at(1), "getBoundingClientRect").mockReturnValue(
+      /** @type {DOMRect} */ ({ top: 100, bottom: 160, height: 60 }),
+    );
     expect([1, 2, 3].map((index) => layoutRect(fixture.at(index)))).toEqual([
       { top: 100, bottom: 110, height: 10 },
       { top: 110, bottom: 130, height: 20 },
@@ -144,7 +146,7 @@ describe("the place of a block in the page", () => {
 
   test("a drawn block is where the page has it", () => {
     const fixture = build("D P10");
-    const rect = { top: 5, bottom: 25, height: 20 };
+    const rect = /** @type {DOMRect} */ ({ top: 5, bottom: 25, height: 20 });
     vi.spyOn(fixture.at(0), "getBoundingClientRect").mockReturnValue(rect);
     expect(layoutRect(fixture.at(0))).toEqual(rect);
   });

@@ -18,7 +18,8 @@ afterEach(() => {
 describe("the ProseMirror and TipTap internals the drawing relies on", () => {
   it("reads a change the browser made to the page before the view's observer would", () => {
     const editor = createTestEditor("<p>one</p>");
-    editor.view.dom.querySelector("p").firstChild.data = "two";
+    /** @type {Text} */ (editor.view.dom.querySelector("p").firstChild).data =
+      "two";
     readPendingDomChanges(editor.view);
     expect(editor.state.doc.textContent).toBe("two");
   });

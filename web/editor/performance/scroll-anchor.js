@@ -120,6 +120,7 @@ export const ScrollAnchor = Extension.create({
     editor.on("beforeTransaction", ({ nextState }) => {
       stored = null;
       // Transactions can come before the view is mounted.
+      // @ts-expect-error private in TipTap's types; the `view` getter never gives undefined
       const view = editor.editorView;
       if (!view) return;
       const { style } = view.dom;

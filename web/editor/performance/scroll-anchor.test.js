@@ -28,9 +28,11 @@ function layout(entries) {
   document.body.append(root);
   const elements = build(root, entries);
   vi.spyOn(Element.prototype, "getBoundingClientRect").mockImplementation(
-    function () {
-      return places.get(this) ?? { top: 0, bottom: 0 };
-    },
+    /** @type {(this: Element) => DOMRect} */ (
+      function () {
+        return places.get(this) ?? { top: 0, bottom: 0 };
+      }
+    ),
   );
   return { root, elements };
 }
@@ -124,16 +126,18 @@ describe("the page's position across an edit", () => {
     const height = (node) =>
       BLOCK_HEIGHT + (node.textContent.length > 6 ? GROWTH : 0);
     vi.spyOn(Element.prototype, "getBoundingClientRect").mockImplementation(
-      function () {
-        if (this === view.dom) return { top: EDITOR_TOP, bottom: 1000 };
-        const index = [...view.dom.children].indexOf(this);
-        if (index < 0) return { top: 0, bottom: 0 };
-        let top = EDITOR_TOP;
-        for (let block = 0; block < index; block++) {
-          top += height(view.state.doc.child(block));
+      /** @type {(this: Element) => DOMRect} */ (
+        function () {
+          if (this === view.dom) return { top: EDITOR_TOP, bottom: 1000 };
+          const index = [...view.dom.children].indexOf(this);
+          if (index < 0) return { top: 0, bottom: 0 };
+          let top = EDITOR_TOP;
+          for (let block = 0; block < index; block++) {
+            top += height(view.state.doc.child(block));
+          }
+          return { top, bottom: top + height(view.state.doc.child(index)) };
         }
-        return { top, bottom: top + height(view.state.doc.child(index)) };
-      },
+      ),
     );
     document.elementFromPoint ??= () => null;
     vi.spyOn(document, "elementFromPoint").mockReturnValue(null);

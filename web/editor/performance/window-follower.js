@@ -161,6 +161,7 @@ export function windowOffsetOf(view, heights, steady) {
  */
 export function windowFollower(view, heights, target) {
   let frame = 0;
+  /** @type {ReturnType<typeof setTimeout> | 0} */
   let restTimer = 0;
   let lastTop = window.scrollY;
   // What the window showed when last followed: a resize keeps it in place, as WebKit, without

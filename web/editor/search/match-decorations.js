@@ -54,6 +54,7 @@ function buildTree(node, base, spans, active) {
   });
   spans.slice(next).forEach(keepHere);
   if (local.length === 0 && children.length === 0) return DecorationSet.empty;
+  // @ts-expect-error DecorationSet's constructor is left out of prosemirror-view's types
   return new DecorationSet(local, children);
 }
 

@@ -68,7 +68,11 @@ describe("a search session", () => {
     vi.restoreAllMocks();
   });
 
-  const scrolledTo = () => window.scrollBy.mock.calls.map(([{ top }]) => top);
+  const scrollBy = () =>
+    /** @type {import("vitest").Mock} */ (
+      /** @type {unknown} */ (window.scrollBy)
+    );
+  const scrolledTo = () => scrollBy().mock.calls.map(([{ top }]) => top);
   const scrollFor = (index) => {
     const { from } = readSearch(editor.state).matches.at(index);
     return from * 10 + 10 - window.innerHeight / 2;
@@ -119,7 +123,7 @@ describe("a search session", () => {
     session.step(1);
     session.step(1);
     runFrames();
-    window.scrollBy.mockClear();
+    scrollBy().mockClear();
     editor.commands.insertContentAt(1, "a");
     await Promise.resolve();
     expect(lastReport()).toEqual({ total: 6, current: 0 });
@@ -133,7 +137,7 @@ describe("a search session", () => {
     session.step(1);
     session.step(1);
     runFrames();
-    window.scrollBy.mockClear();
+    scrollBy().mockClear();
     editor.commands.insertContentAt(1, "x");
     await Promise.resolve();
     expect(lastReport()).toEqual({ total: 5, current: 2 });

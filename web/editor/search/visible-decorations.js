@@ -40,6 +40,7 @@ function subset(set, from, to, activeFrom) {
     }
   }
   if (local.length === 0 && children.length === 0) return DecorationSet.empty;
+  // @ts-expect-error DecorationSet's constructor is left out of prosemirror-view's types
   return new DecorationSet(local, children);
 }
 

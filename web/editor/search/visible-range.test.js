@@ -50,14 +50,19 @@ function viewWithRun() {
     [elements[5], { top: 200, bottom: 300 }],
   ]);
   vi.spyOn(Element.prototype, "getBoundingClientRect").mockImplementation(
-    function () {
-      return places.get(this) ?? { top: 0, bottom: 0 };
-    },
+    /** @type {(this: HTMLDivElement) => DOMRect} */ (
+      function () {
+        return places.get(this) ?? { top: 0, bottom: 0 };
+      }
+    ),
   );
-  return {
-    state: { doc },
-    nodeDOM: (pos) => elements[pos / 3],
-  };
+  // The view's parts that measuring the range reads.
+  return /** @type {import("@tiptap/pm/view").EditorView} */ (
+    /** @type {unknown} */ ({
+      state: { doc },
+      nodeDOM: (pos) => elements[pos / 3],
+    })
+  );
 }
 
 test("the visible range starts at the placeholder of a run within the margin above the window", () => {

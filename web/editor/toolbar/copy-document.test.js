@@ -12,6 +12,8 @@ afterEach(() => {
 });
 
 /** A clipboard that keeps the last text written to it. */
+/** @typedef {import("./copy-document.js").CopyFormat} CopyFormat */
+
 function fakeClipboard() {
   return {
     text: undefined,
@@ -35,7 +37,7 @@ describe("copyDocument", () => {
       "<h1>Title</h1><p><strong>bold</strong> text</p>",
     );
     const clipboard = fakeClipboard();
-    await copyDocument(editor, format, clipboard);
+    await copyDocument(editor, /** @type {CopyFormat} */ (format), clipboard);
     expect(clipboard.text).toBe(expected);
   });
 
@@ -43,7 +45,11 @@ describe("copyDocument", () => {
     "copies the empty text as %s without an editor",
     async (format) => {
       const clipboard = fakeClipboard();
-      await copyDocument(undefined, format, clipboard);
+      await copyDocument(
+        undefined,
+        /** @type {CopyFormat} */ (format),
+        clipboard,
+      );
       expect(clipboard.text).toBe("");
     },
   );
@@ -57,7 +63,7 @@ describe("copyDocument", () => {
     const log = vi.spyOn(console, "error").mockImplementation(() => {});
     const refusal = new Error("not allowed");
     editor = createTestEditor("<p>text</p>");
-    await copyDocument(editor, format, {
+    await copyDocument(editor, /** @type {CopyFormat} */ (format), {
       writeText: () => Promise.reject(refusal),
     });
     expect(log).toHaveBeenCalledExactlyOnceWith(message, refusal);

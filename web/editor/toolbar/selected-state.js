@@ -21,9 +21,10 @@ const FLAG_QUERIES = {
 
 /** @typedef {Record<keyof typeof FLAG_QUERIES, boolean>} SelectedState */
 
-/** @type {Readonly<SelectedState>} */
 export const NOTHING_SELECTED = Object.freeze(
-  Object.fromEntries(Object.keys(FLAG_QUERIES).map((flag) => [flag, false])),
+  /** @type {SelectedState} */ (
+    Object.fromEntries(Object.keys(FLAG_QUERIES).map((flag) => [flag, false]))
+  ),
 );
 
 /**
@@ -32,11 +33,17 @@ export const NOTHING_SELECTED = Object.freeze(
  * @returns {SelectedState}
  */
 export function readSelectedState(editor) {
-  return Object.fromEntries(
-    Object.entries(FLAG_QUERIES).map(([flag, query]) => [flag, query(editor)]),
+  return /** @type {SelectedState} */ (
+    Object.fromEntries(
+      Object.entries(FLAG_QUERIES).map(([flag, query]) => [
+        flag,
+        query(editor),
+      ]),
+    )
   );
 }
 
+/** @type {(keyof import("@tiptap/core").EditorEvents)[]} */
 const CHANGE_EVENTS = ["update", "selectionUpdate", "transaction"];
 
 /** @param {SelectedState} a @param {SelectedState} b */

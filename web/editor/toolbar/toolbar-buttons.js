@@ -56,7 +56,7 @@ export const TOOLBAR_BUTTONS = [
     flag: "paragraph",
     run: focusThen((chain) => chain.setParagraph()),
   },
-  ...[1, 2, 3].map((level) => ({
+  .../** @type {(1 | 2 | 3)[]} */ ([1, 2, 3]).map((level) => ({
     title: `Heading ${level}`,
     label: `H${level}`,
     flag: /** @type {keyof SelectedState} */ (`heading${level}`),

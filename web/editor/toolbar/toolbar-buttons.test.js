@@ -4,6 +4,8 @@ import { createTestEditor } from "$testing/test-editor.js";
 import { NOTHING_SELECTED, readSelectedState } from "./selected-state.js";
 import { TOOLBAR_BUTTONS } from "./toolbar-buttons.js";
 
+/** @typedef {import("@tiptap/core").JSONContent} JSONContent */
+
 let editor;
 
 afterEach(() => {
@@ -12,6 +14,10 @@ afterEach(() => {
   vi.restoreAllMocks();
 });
 
+/**
+ * @param {string} message
+ * @returns {never}
+ */
 function unexpectedDialog(message) {
   throw new Error(`unexpected dialog "${message}"`);
 }
@@ -94,7 +100,9 @@ describe("the formatting buttons", () => {
     editor = createTestEditor("<p></p>", 1);
     press("Insert Table");
     editor.commands.insertContent("first");
-    const rows = editor.getJSON().content[0].content;
+    const rows = /** @type {JSONContent[]} */ (
+      editor.getJSON().content[0].content
+    );
     expect(
       rows.map((row) =>
         row.content.map(
@@ -120,7 +128,7 @@ describe("the formatting buttons", () => {
     editor = createTestEditor("<p></p>", 1);
     press("Insert Table");
     press(title);
-    const table = editor.getJSON().content[0];
+    const table = /** @type {JSONContent} */ (editor.getJSON().content[0]);
     expect(table.type).toBe("table");
     expect(table.content).toHaveLength(rows);
     expect(table.content.map((row) => row.content.length)).toEqual(

@@ -55,6 +55,6 @@ describe("formatDateTime in New York time", () => {
     ["undefined", undefined],
     ["a number of milliseconds", 1736107620000],
   ])("gives Invalid date for %s", (_, value) => {
-    expect(formatDateTime(value)).toBe("Invalid date");
+    expect(formatDateTime(/** @type {Date} */ (value))).toBe("Invalid date");
   });
 });

@@ -84,6 +84,7 @@ describe("createSpace", () => {
   });
 
   it("ignores further creates while one is under way, and takes them again afterwards", async () => {
+    /** @type {(value: unknown) => void} */
     let finishCreate;
     const openSpace = vi.fn();
     fake = useFakeHost({

@@ -21,7 +21,10 @@ describe("exportMarkdownFile", () => {
     vi.restoreAllMocks();
   });
 
-  /** A host whose Exports folder exists or not; `failing` names an operation that fails. */
+  /**
+   * A host whose Exports folder exists or not; `failing` names an operation that fails.
+   * @param {{ exportsExist: boolean, failing?: string }} options
+   */
   function hostWith({ exportsExist, failing }) {
     const answer = (op, value) => () => {
       if (op === failing) throw new Error(`${op} failed`);

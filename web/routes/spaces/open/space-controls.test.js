@@ -71,6 +71,7 @@ describe("SpaceControls", () => {
   });
 
   it("stores every toggle once the store is open", async () => {
+    /** @type {Record<string, unknown>} */
     const values = {};
     useSettingsHost(values);
     const controls = new SpaceControls();

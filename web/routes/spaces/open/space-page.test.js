@@ -96,7 +96,7 @@ describe("opening a space", () => {
     const { page, navigation } = createPage();
     page.show(name);
     await settled();
-    expect(alert.mock.calls.map(([text]) => text)).toEqual(alerts);
+    expect(vi.mocked(alert).mock.calls.map(([text]) => text)).toEqual(alerts);
     expect(navigation.toSpaces).toHaveBeenCalledOnce();
     expect(page.loaded).toBe(false);
   });
@@ -161,7 +161,8 @@ describe("the editor's starting caret", () => {
       const editor = startedEditor(isEmpty);
       if (overlayOpen) overlayOpened();
       try {
-        await page.handleEditorReady(page.file, editor);
+        // The fake has only the parts of an editor that the page reads.
+        await page.handleEditorReady(page.file, /** @type {any} */ (editor));
         await nextFrame();
       } finally {
         if (overlayOpen) overlayClosed();

@@ -27,7 +27,7 @@ export function createSpaceWriter(
   const waitingSaves = new Map();
   /** @type {Map<T, string | Iterable<string>>} the text of each target whose last write failed */
   const failedSaves = new Map();
-  /** @type {{ operation: () => Promise<unknown>, settle: (outcome: Promise<unknown>) => void }[]} */
+  /** @type {{ operation: () => Promise<unknown>, settle: (outcome: Promise<any>) => void }[]} */
   const operations = [];
   /** @type {(() => void)[]} */
   let idleWaiters = [];
@@ -80,7 +80,10 @@ export function createSpaceWriter(
     }
   }
 
-  /** Resolves once nothing is running or waiting. */
+  /**
+   * Resolves once nothing is running or waiting.
+   * @returns {Promise<void>}
+   */
   function idle() {
     if (!running) {
       return Promise.resolve();

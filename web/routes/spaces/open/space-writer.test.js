@@ -165,6 +165,7 @@ describe("createSpaceWriter", () => {
     const writes = heldWrites();
     const writer = createSpaceWriter(writes.write);
     const steps = [];
+    /** @type {(value?: unknown) => void} */
     let finishOperation;
 
     writer.save(spaceA, "before");
