@@ -147,6 +147,7 @@ describe("the page's position across an edit", () => {
 
   // Where the engine anchors the page itself the page turns that off, and the editor keeps the
   // page still as it does elsewhere.
+  /** @type {[string, typeof withOverflowAnchor][]} */
   const ENGINES = [
     ["without overflow-anchor", withoutOverflowAnchor],
     ["with overflow-anchor", withOverflowAnchor],

@@ -117,7 +117,7 @@ describe("deleting forever", () => {
     ["removes the space once the user agrees", true, ["Kept"], 0],
     ["keeps it when the user does not", false, ["Kept", "Gone"], 1],
   ])("%s", async (_, agrees, left, selected) => {
-    confirm.mockReturnValue(agrees);
+    vi.mocked(confirm).mockReturnValue(agrees);
     const control = await openAfterDeleting([
       ["Gone", "g"],
       ["Kept", "k"],

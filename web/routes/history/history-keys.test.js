@@ -6,6 +6,7 @@ import { handleHistoryKeydown, historyKeyAction } from "./history-keys.js";
 const keydown = (init) =>
   new KeyboardEvent("keydown", { cancelable: true, ...init });
 
+/** @type {[string, Partial<KeyboardEventInit>, boolean, "open" | "close" | null][]} */
 const CASES = [
   ["Ctrl+Shift+H", { key: "H", ctrlKey: true, shiftKey: true }, false, "open"],
   [
