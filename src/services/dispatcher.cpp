@@ -131,6 +131,13 @@ Dispatcher::Dispatcher(const PathScope& scope, SettingsStore& store, Desktop& de
       {"read_dir", on_path(scope, files::read_directory)},
       {"stat", on_path(scope, files::stat)},
       {"read_text_file", on_path(scope, files::read_text_file)},
+      {"write_backup",
+       [&scope](const Arguments& args) -> Result<json> {
+         const auto path = args.path(scope, "path");
+         auto backup = files::write_backup(path, args.string("contents"));
+         if (!backup) return fail(std::move(backup.error()));
+         return backup->filename().string();
+       }},
       {"create", followed_by_record(scope, search, history, on_path(scope, files::create_file))},
       {"remove",
        [&scope, &search, &history](const Arguments& args) {

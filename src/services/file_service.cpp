@@ -23,6 +23,28 @@ std::error_code last_error() {
   return {errno, std::generic_category()};
 }
 
+// Creates an empty file where nothing is yet.
+std::error_code create_exclusively(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0 || ::close(fd) != 0) return last_error();
+  return {};
+}
+
+// Writes `contents` over the empty file just created at `path`, as long as no other program has
+// changed it; a file that could not be written is removed again, unless another program has
+// written it meanwhile.
+Result<platform::PathStatus> fill_new_file(const fs::path& path, std::string_view contents) {
+  const auto empty = platform::examine(path);
+  if (!empty)
+    return fail("cannot examine " + in_quotes(path.string()) + ": " + empty.error().message());
+  auto written = write_file_atomically(path, contents, empty->version);
+  if (!written) {
+    const auto now = platform::examine(path);
+    if (now && now->version == empty->version) ::unlink(path.c_str());
+  }
+  return written;
+}
+
 std::unexpected<std::string> failure(std::string_view action, const fs::path& path,
                                      std::error_code error) {
   const std::string reason = error == std::errc::file_exists ? "already exists" : error.message();
@@ -125,9 +147,29 @@ Result<FileStatus> write_text_file(const fs::path& path, std::string_view conten
 }
 
 Result<void> create_file(const fs::path& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0 || ::close(fd) != 0) return failure("create", path, last_error());
+  if (const auto error = create_exclusively(path)) return failure("create", path, error);
   return {};
+}
+
+Result<platform::PathStatus> write_new_file(const fs::path& path, std::string_view contents) {
+  if (const auto error = create_exclusively(path)) return failure("create", path, error);
+  return fill_new_file(path, contents);
+}
+
+fs::path backup_name(const fs::path& file, int copy) {
+  const std::string suffix = copy == 1 ? ".bak" : "." + std::to_string(copy) + ".bak";
+  return file.string() + suffix;
+}
+
+Result<fs::path> write_backup(const fs::path& file, std::string_view contents) {
+  for (int copy = 1;; ++copy) {
+    const fs::path backup = backup_name(file, copy);
+    const auto error = create_exclusively(backup);
+    if (error == std::errc::file_exists) continue;
+    if (error) return failure("create", backup, error);
+    if (auto written = fill_new_file(backup, contents); !written) return fail(written.error());
+    return backup;
+  }
 }
 
 Result<void> rename_file(const fs::path& from, const fs::path& to) {

@@ -44,6 +44,17 @@ Result<FileStatus> write_text_file(const std::filesystem::path& path, std::strin
 FileStatus status_of(const platform::PathStatus& status);
 // Creates an empty file; fails when something is already there (nothing is truncated).
 Result<void> create_file(const std::filesystem::path& path);
+// Writes a new file; fails when something is already there (nothing is replaced). The file is
+// there whole or not at all.
+Result<platform::PathStatus> write_new_file(const std::filesystem::path& path,
+                                            std::string_view contents);
+// The names a copy of `file` is kept under: "<file>.bak" for the first, then "<file>.2.bak",
+// "<file>.3.bak" and so on. They end in ".bak", so no listing takes them for what `file` is.
+std::filesystem::path backup_name(const std::filesystem::path& file, int copy);
+// Writes `contents` as a new file under the first backup name of `file` not taken and gives
+// that name; an earlier backup is never replaced.
+Result<std::filesystem::path> write_backup(const std::filesystem::path& file,
+                                           std::string_view contents);
 // Moves a file; fails when `to` already exists (nothing is replaced).
 Result<void> rename_file(const std::filesystem::path& from, const std::filesystem::path& to);
 // Deletes a file (not a directory).

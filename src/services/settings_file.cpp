@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "platform/file_system.hpp"
+#include "services/file_service.hpp"
 #include "services/settings_text.hpp"
 #include "support/bounded_json.hpp"
 #include "support/error_text.hpp"
@@ -59,17 +60,11 @@ SettingsFileRead parse_settings(const fs::path& file, const std::string& text) {
   return {.values = std::move(*parsed), .keeping = SettingsKeeping::None};
 }
 
-// "<file>.bak" for the first copy, then "<file>.2.bak", "<file>.3.bak" and so on.
-fs::path backup_name(const fs::path& file, int copy) {
-  const std::string suffix = copy == 1 ? ".bak" : "." + std::to_string(copy) + ".bak";
-  return file.string() + suffix;
-}
-
 // Copies `file` to the first backup name not taken; an earlier backup is never replaced.
 Result<void> copy_aside(const fs::path& file) {
   for (int copy = 1;; ++copy) {
     std::error_code error;
-    const fs::path backup = backup_name(file, copy);
+    const fs::path backup = files::backup_name(file, copy);
     if (fs::copy_file(file, backup, fs::copy_options::none, error)) {
       log::error("kept the unreadable settings file as " + backup.string());
       return {};
@@ -87,7 +82,7 @@ Result<void> copy_aside(const fs::path& file) {
 // taken.
 Result<void> move_aside(const fs::path& file) {
   for (int copy = 1;; ++copy) {
-    const fs::path backup = backup_name(file, copy);
+    const fs::path backup = files::backup_name(file, copy);
     const auto error = platform::move_without_replacing(file, backup);
     if (!error) {
       log::error("moved the unusable settings file aside as " + backup.string());

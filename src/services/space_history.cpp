@@ -1,7 +1,5 @@
 #include "services/space_history.hpp"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <ctime>
@@ -10,7 +8,6 @@
 #include <system_error>
 #include <type_traits>
 
-#include "services/atomic_file.hpp"
 #include "services/file_service.hpp"
 #include "services/history_thinning.hpp"
 #include "services/space_files.hpp"
@@ -59,20 +56,6 @@ fs::path aside_name(const fs::path& store, std::int64_t now_ms) {
   };
   for (int n = 2; taken(name); ++n) name = base + "-" + std::to_string(n);
   return name;
-}
-
-// Writes `text` to `file`, which must not exist: the name is taken first, so that nothing put
-// there meanwhile is replaced.
-Result<platform::PathStatus> write_new_file(const fs::path& file, std::string_view text) {
-  if (auto created = files::create_file(file); !created) return fail(created.error());
-  const auto empty = platform::examine(file);
-  auto written = empty ? write_file_atomically(file, text, empty->version)
-                       : Result<platform::PathStatus>(fail("cannot examine " + file.string()));
-  if (!written) {
-    const auto now = platform::examine(file);
-    if (empty && now && now->version == empty->version) ::unlink(file.c_str());
-  }
-  return written;
 }
 
 }  // namespace
@@ -198,7 +181,7 @@ Result<platform::PathStatus> SpaceHistory::restore_on_worker(std::int64_t id,
                                                              const fs::path& file) {
   auto text = checked(store_->deleted_text(id));
   if (!text) return fail(text.error());
-  auto written = write_new_file(file, *text);
+  auto written = files::write_new_file(file, *text);
   if (!written) return written;
   const std::int64_t now = clock_();
   if (auto restored = store_->restore_deleted(id, name, now); !restored) {

@@ -86,6 +86,7 @@ TEST_F(DispatcherTest, RefusesPathsOutsideTheScopeAndWritesNothing) {
     error_of("write_text_file", {{"path", path}, {"contents", "x"}});
     error_of("write_text_file", {{"path", path}, {"contents", "x"}, {"baseDir", "AppData"}});
     error_of("create", {{"path", path}});
+    error_of("write_backup", {{"path", path}, {"contents", "x"}});
     error_of("mkdir", {{"path", path}});
     error_of("rename", {{"oldPath", "a.txt"}, {"newPath", path}});
     error_of("begin_write", {{"path", path}, {"id", "w"}});
@@ -94,6 +95,7 @@ TEST_F(DispatcherTest, RefusesPathsOutsideTheScopeAndWritesNothing) {
               "write_piece: no write named 'w' is open");
   }
   EXPECT_FALSE(fs::exists(outside));
+  EXPECT_FALSE(fs::exists(outside + ".bak"));
 
   std::ofstream(root_ / "secret.txt") << "secret";
   for (const char* op : {"read_text_file", "remove", "stat", "exists"}) {
@@ -446,6 +448,19 @@ TEST_F(DispatcherTest, LeavesAReadOnlySpaceAsItIs) {
   EXPECT_TRUE(read_only(error_of("begin_write", {{"id", "w"}, {"path", "a.json"}})));
   EXPECT_EQ(bytes_of(documents_ / "a.json"), "kept");
   EXPECT_EQ(fs::status(documents_ / "a.json").permissions(), static_cast<fs::perms>(0444));
+}
+
+TEST_F(DispatcherTest, KeepsABackupUnderTheFirstNameNotTakenAndAnswersThatName) {
+  const auto op = [](const std::string& name, const json& args) {
+    return json{{"op", name}, {"args", args}}.dump();
+  };
+  fs::create_directories(documents_ / "Vellumar/Spaces");
+  for (const auto* backup : {"Notes.json.bak", "Notes.json.2.bak"}) {
+    EXPECT_EQ(json::parse(message(op("write_backup", {{"path", "Vellumar/Spaces/Notes.json"},
+                                                      {"contents", "earlier"}}))),
+              backup);
+    EXPECT_EQ(bytes_of(documents_ / "Vellumar/Spaces" / backup), "earlier");
+  }
 }
 
 }  // namespace

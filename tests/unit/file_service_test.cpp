@@ -195,6 +195,51 @@ TEST_F(FileServiceTest, CreateFileNeverTruncatesAnExistingFile) {
                       "No such file or directory");
 }
 
+TEST_F(FileServiceTest, WriteNewFileNeverReplacesWhatIsThere) {
+  const auto written = files::write_new_file(root_ / "new.json", "text");
+  ASSERT_TRUE(written.has_value()) << written.error();
+  EXPECT_EQ(written->size, 4u);
+  EXPECT_EQ(bytes_of("new.json"), "text");
+  expect_error_naming(files::write_new_file(root_ / "new.json", "other"), root_ / "new.json",
+                      "already exists");
+  EXPECT_EQ(bytes_of("new.json"), "text");
+}
+
+// Each case: the backups already beside the space, and the name the next one takes.
+TEST_F(FileServiceTest, WriteBackupTakesTheFirstBackupNameNotTaken) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{}, "a.json.bak"},
+      {{"a.json.bak"}, "a.json.2.bak"},
+      {{"a.json.bak", "a.json.2.bak"}, "a.json.3.bak"},
+      {{"a.json.2.bak"}, "a.json.bak"},
+      {{"a.json.bak/"}, "a.json.2.bak"},
+  };
+  for (const auto& [taken, expected] : cases) {
+    SCOPED_TRACE(expected);
+    fs::remove_all(root_);
+    fs::create_directory(root_);
+    for (const auto& name : taken) {
+      if (name.ends_with('/')) {
+        fs::create_directory(root_ / name);
+      } else {
+        put(name, "earlier");
+      }
+    }
+    const auto backup = files::write_backup(root_ / "a.json", "original");
+    ASSERT_TRUE(backup.has_value()) << backup.error();
+    EXPECT_EQ(*backup, root_ / expected);
+    EXPECT_EQ(bytes_of(expected), "original");
+    for (const auto& name : taken) {
+      if (!name.ends_with('/')) EXPECT_EQ(bytes_of(name), "earlier") << name;
+    }
+  }
+}
+
+TEST_F(FileServiceTest, WriteBackupFailsWhereNoFileCanBeMade) {
+  expect_error_naming(files::write_backup(root_ / "missing/a.json", "original"),
+                      root_ / "missing/a.json.bak", "No such file or directory");
+}
+
 TEST_F(FileServiceTest, RenameFileMovesTheFile) {
   put("old.json", "content");
   ASSERT_TRUE(files::rename_file(root_ / "old.json", root_ / "new.json").has_value());

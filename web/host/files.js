@@ -254,6 +254,21 @@ export async function writeTextFileInPieces(path, pieces, expected = null) {
   return { pieces: write.sent, status };
 }
 
+/**
+ * Keeps `contents` beside the file at `path` under the first backup name
+ * not taken ("<name>.bak", then "<name>.2.bak" and so on); an earlier backup
+ * is never replaced. Resolves with the backup's file name.
+ * @param {string} path @param {string} contents
+ * @returns {Promise<string>}
+ */
+export function writeBackup(path, contents) {
+  return invoke("write_backup", {
+    path,
+    baseDir: DOCUMENT_BASE_DIR,
+    contents,
+  });
+}
+
 /** @param {string} path */
 export function create(path) {
   return invokeOnPath("create", path);

@@ -6,6 +6,7 @@ export {
   readTextFile,
   writeTextFile,
   writeTextFileInPieces,
+  writeBackup,
   isSameVersion,
   FileChangedElsewhereError,
   FileReadOnlyError,

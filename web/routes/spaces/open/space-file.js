@@ -5,6 +5,7 @@ import {
   isSameVersion,
   readTextFile,
   stat,
+  writeBackup,
   writeTextFile,
   writeTextFileInPieces,
 } from "$host";
@@ -107,16 +108,6 @@ export async function findOutsideChange(file) {
 }
 
 /**
- * The backups beside a space file: "<name>.json.bak", then "<name>.json.2.bak"
- * and so on. Their names end in ".bak", so no listing takes them for spaces.
- * @param {SpaceFile} file
- * @param {number} copy
- */
-function backupPath(file, copy) {
-  return copy === 1 ? `${file.path}.bak` : `${file.path}.${copy}.bak`;
-}
-
-/**
  * The first of `candidate(1)`, `candidate(2)`, ... for which `pathOf` gives
  * a path where nothing is yet.
  * @param {(copy: number) => string} candidate
@@ -131,15 +122,14 @@ async function firstFree(candidate, pathOf = (path) => path) {
 }
 
 /**
- * Copies the text the editor did not take as it was to the first backup
- * name not taken yet, so an earlier backup of the same space is never
- * replaced.
+ * Copies the text the editor did not take as it was beside the space, under
+ * the first backup name not taken yet, so an earlier backup of the same
+ * space is never replaced. Gives the backup's path.
  * @param {SpaceFile} file
  */
 async function keepOriginalText(file) {
-  const backup = await firstFree((copy) => backupPath(file, copy));
-  await writeTextFile(backup, file.originalText);
-  return backup;
+  const name = await writeBackup(file.path, file.originalText ?? "");
+  return `${file.path.slice(0, file.path.lastIndexOf("/") + 1)}${name}`;
 }
 
 /**

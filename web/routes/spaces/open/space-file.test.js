@@ -21,17 +21,22 @@ describe("writeSpaceFile", () => {
 
   const written = () =>
     fake.calls
-      .filter(({ op }) => op === "write_text_file")
-      .map(({ args }) => [args.path, args.contents]);
+      .filter(({ op }) => op === "write_text_file" || op === "write_backup")
+      .map(({ op, args }) => [op, args.path, args.contents]);
 
   it("writes the text over the space's file", async () => {
     fake = useFakeHost({ write_text_file: () => {} });
     await writeSpaceFile(createSpaceFile("100% + 🎉"), "{}");
-    expect(written()).toEqual([["Vellumar/Spaces/100% + 🎉.json", "{}"]]);
+    expect(written()).toEqual([
+      ["write_text_file", "Vellumar/Spaces/100% + 🎉.json", "{}"],
+    ]);
   });
 
   it("copies the original text beside the space before the first save only, under its current name", async () => {
-    fake = useFakeHost({ exists: () => false, write_text_file: () => {} });
+    fake = useFakeHost({
+      write_backup: ({ path }) => `${path.split("/").at(-1)}.bak`,
+      write_text_file: () => {},
+    });
     vi.spyOn(console, "warn").mockImplementation(() => {});
     const file = createSpaceFile("Broken");
     file.originalText = '{"type":"mystery"}';
@@ -41,9 +46,9 @@ describe("writeSpaceFile", () => {
     await writeSpaceFile(file, "second");
 
     expect(written()).toEqual([
-      ["Vellumar/Spaces/Renamed.json.bak", '{"type":"mystery"}'],
-      ["Vellumar/Spaces/Renamed.json", "first"],
-      ["Vellumar/Spaces/Renamed.json", "second"],
+      ["write_backup", "Vellumar/Spaces/Renamed.json", '{"type":"mystery"}'],
+      ["write_text_file", "Vellumar/Spaces/Renamed.json", "first"],
+      ["write_text_file", "Vellumar/Spaces/Renamed.json", "second"],
     ]);
     expect(console.warn).toHaveBeenCalledWith(
       expect.stringContaining("Vellumar/Spaces/Renamed.json.bak"),
@@ -52,26 +57,24 @@ describe("writeSpaceFile", () => {
 
   it("leaves the original file alone while its copy cannot be written", async () => {
     fake = useFakeHost({
-      exists: () => false,
-      write_text_file: ({ path }) => {
-        if (path.endsWith(".bak")) throw new Error("disk full");
+      write_backup: () => {
+        throw new Error("disk full");
       },
+      write_text_file: () => {},
     });
     const file = createSpaceFile("Broken");
     file.originalText = "[1]";
 
     await expect(writeSpaceFile(file, "{}")).rejects.toThrow("disk full");
-    expect(written()).toEqual([["Vellumar/Spaces/Broken.json.bak", "[1]"]]);
+    expect(written()).toEqual([
+      ["write_backup", "Vellumar/Spaces/Broken.json", "[1]"],
+    ]);
     expect(file.originalText).toBe("[1]");
   });
 
-  it("keeps an earlier backup and copies to the next free name", async () => {
-    const taken = new Set([
-      "Vellumar/Spaces/Broken.json.bak",
-      "Vellumar/Spaces/Broken.json.2.bak",
-    ]);
+  it("names the backup the host chose, beside an earlier one, in its warning", async () => {
     fake = useFakeHost({
-      exists: ({ path }) => taken.has(path),
+      write_backup: () => "Broken.json.3.bak",
       write_text_file: () => {},
     });
     vi.spyOn(console, "warn").mockImplementation(() => {});
@@ -80,10 +83,9 @@ describe("writeSpaceFile", () => {
 
     await writeSpaceFile(file, "{}");
 
-    expect(written()).toEqual([
-      ["Vellumar/Spaces/Broken.json.3.bak", "[2]"],
-      ["Vellumar/Spaces/Broken.json", "{}"],
-    ]);
+    expect(console.warn).toHaveBeenCalledWith(
+      'The space "Broken" was not a stored document; its original text is kept in Vellumar/Spaces/Broken.json.3.bak',
+    );
   });
 
   it("writes nothing for a removed space", async () => {
