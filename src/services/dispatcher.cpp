@@ -130,7 +130,16 @@ Dispatcher::Dispatcher(const PathScope& scope, SettingsStore& store, Desktop& de
       {"mkdir", on_path(scope, files::make_directory)},
       {"read_dir", on_path(scope, files::read_directory)},
       {"stat", on_path(scope, files::stat)},
-      {"read_text_file", on_path(scope, files::read_text_file)},
+      {"read_text_file",
+       [&scope, &history](const Arguments& args) -> Result<json> {
+         const auto path = args.path(scope, "path");
+         auto text = files::read_text_file(path);
+         if (!text) return fail(std::move(text.error()));
+         // A space's text as the page finds it, before any edit of its own: what it was when this
+         // program never wrote it, or another program's version.
+         if (history.space_name(path)) history.file_read(path, *text);
+         return json(std::move(*text));
+       }},
       {"write_backup",
        [&scope](const Arguments& args) -> Result<json> {
          const auto path = args.path(scope, "path");

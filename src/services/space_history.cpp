@@ -90,6 +90,17 @@ void SpaceHistory::file_written(const fs::path& file) {
   }
 }
 
+void SpaceHistory::file_read(const fs::path& file, std::string text) {
+  if (auto name = space_name(file)) {
+    worker_.post([this, name = std::move(*name), text = std::move(text)] {
+      if (!ensure_open()) return;
+      if (auto recorded = store_->record(name, text, clock_()); !recorded) {
+        handle(recorded.error());
+      }
+    });
+  }
+}
+
 void SpaceHistory::file_removed(const fs::path& file, std::optional<std::string> last_text) {
   if (auto name = space_name(file)) {
     worker_.post([this, name = std::move(*name), text = std::move(last_text)] {

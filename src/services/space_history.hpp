@@ -39,6 +39,8 @@ class SpaceHistory {
   // What the file operations did; paths outside the spaces folder are not spaces. The worker reads
   // a written file itself; a removed file's last text is read by the caller before removing it.
   void file_written(const std::filesystem::path& file);
+  // A space file's text as it was read, kept when it differs from the space's latest version.
+  void file_read(const std::filesystem::path& file, std::string text);
   void file_removed(const std::filesystem::path& file, std::optional<std::string> last_text);
   void file_renamed(const std::filesystem::path& from, const std::filesystem::path& to);
 

@@ -49,6 +49,30 @@ TEST_F(HistoryDispatcherTest, ListsTheVersionsOfASpaceNewestFirst) {
   EXPECT_EQ(ok("history_version_text", {{"id", versions[1]["id"]}}), paragraph_doc("one two"));
 }
 
+TEST_F(HistoryDispatcherTest, KeepsTheTextASpaceWasReadWithBeforeTheFirstSaveOverIt) {
+  const auto place = [&](const std::string& text) {
+    std::ofstream(documents_ / space("Old"), std::ios::binary) << text;
+  };
+  place(paragraph_doc("written before this program kept history"));
+  ok("read_text_file", {{"path", space("Old")}});
+  save("Old", paragraph_doc("a slip of the hand"));
+  // A list waits until the save is recorded: the history reads a written file after the write.
+  ok("history_versions", {{"path", space("Old")}});
+  // Another program's version, read when the page looks again, is kept as well; a text read
+  // again unchanged is not kept twice.
+  place(paragraph_doc("another program's text"));
+  ok("read_text_file", {{"path", space("Old")}});
+  ok("read_text_file", {{"path", space("Old")}});
+  const json versions = ok("history_versions", {{"path", space("Old")}});
+  std::vector<json> texts;
+  for (const auto& version : versions) {
+    texts.push_back(ok("history_version_text", {{"id", version["id"]}}));
+  }
+  EXPECT_EQ(texts, (std::vector<json>{paragraph_doc("another program's text"),
+                                      paragraph_doc("a slip of the hand"),
+                                      paragraph_doc("written before this program kept history")}));
+}
+
 TEST_F(HistoryDispatcherTest, AWriteInPiecesIsRecorded) {
   ok("begin_write", {{"id", "w"}, {"path", space("Long")}});
   ok("write_piece", {{"id", "w"}, {"index", 0}, {"contents", paragraph_doc("in pieces")}});
