@@ -116,10 +116,11 @@ describe("space history", () => {
     );
     await type(driver, " beta");
 
-    // The text typed last is saved before the list is made, so the newest version is the text now.
+    // The text typed last is saved before the list is made, so the newest version is the text now;
+    // the oldest is the text the space was opened with, before this program ever saved it.
     let overlay = await openOverlay(driver, "History");
     overlay = await overlayWhen(driver, (shown) => {
-      assert.equal(shown.rows.length, 2);
+      assert.equal(shown.rows.length, 3);
       assert.equal(shown.selected, 0);
       assert.match(shown.rows[0], /^just now \+1 \u22120 /);
       assert.equal(shown.preview, "The same text as now");
@@ -134,6 +135,14 @@ describe("space history", () => {
       assert.deepEqual(shown.deleted, ["beta"]);
       assert.deepEqual(shown.inserted, []);
     });
+    // The oldest version is the text the space was opened with.
+    await driver.actions().sendKeys(Key.ARROW_DOWN).perform();
+    await overlayWhen(driver, (shown) => {
+      assert.equal(shown.selected, 2);
+      assert.equal(shown.deleted.join(" "), "alpha beta");
+    });
+    await driver.actions().sendKeys(Key.ARROW_UP).perform();
+    await overlayWhen(driver, (shown) => assert.equal(shown.selected, 1));
 
     await driver.actions().sendKeys(Key.ENTER).perform();
     await waitUntilClosed(driver);
@@ -147,7 +156,7 @@ describe("space history", () => {
 
     overlay = await openOverlay(driver, "History");
     overlay = await overlayWhen(driver, (shown) =>
-      assert.equal(shown.rows.length, 3),
+      assert.equal(shown.rows.length, 4),
     );
     await driver.actions().sendKeys(Key.ARROW_DOWN).perform();
     await overlayWhen(driver, (shown) => {
