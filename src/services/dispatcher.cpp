@@ -80,22 +80,6 @@ std::string join_parts(const std::vector<std::string>& parts) {
   return joined;
 }
 
-// A handler for a write of the file at the scoped `path` argument that, once it succeeded, tells
-// the search and the history about the file.
-template <class Handler>
-auto followed_by_record(const PathScope& scope, SpaceSearch& search, SpaceHistory& history,
-                        Handler handler) {
-  return [&scope, &search, &history, handler](const Arguments& args) {
-    auto result = handler(args);
-    if (result) {
-      const auto path = args.path(scope, "path");
-      search.file_written(path);
-      history.file_written(path);
-    }
-    return result;
-  };
-}
-
 // The number in argument `id` that names a version or a deleted space.
 std::int64_t history_id(const Arguments& args) {
   const auto id = args.count("id");
@@ -147,7 +131,16 @@ Dispatcher::Dispatcher(const PathScope& scope, SettingsStore& store, Desktop& de
          if (!backup) return fail(std::move(backup.error()));
          return backup->filename().string();
        }},
-      {"create", followed_by_record(scope, search, history, on_path(scope, files::create_file))},
+      {"create",
+       [&scope, &search, &history](const Arguments& args) {
+         const auto path = args.path(scope, "path");
+         auto created = reply(files::create_file(path));
+         if (created) {
+           search.file_written(path);
+           history.text_written(path, "");
+         }
+         return created;
+       }},
       {"remove",
        [&scope, &search, &history](const Arguments& args) {
          const auto path = args.path(scope, "path");
@@ -163,13 +156,17 @@ Dispatcher::Dispatcher(const PathScope& scope, SettingsStore& store, Desktop& de
          }
          return removed;
        }},
-      {"write_text_file", followed_by_record(scope, search, history,
-                                             [&scope](const Arguments& args) {
-                                               const auto path = args.path(scope, "path");
-                                               const auto expected = expected_version(args);
-                                               return reply(files::write_text_file(
-                                                   path, args.string("contents"), expected));
-                                             })},
+      {"write_text_file",
+       [&scope, &search, &history](const Arguments& args) -> Result<json> {
+         const auto path = args.path(scope, "path");
+         auto contents = args.string("contents");
+         auto written = files::write_text_file(path, contents, expected_version(args));
+         if (!written) return fail(std::move(written.error()));
+         search.file_written(path);
+         // The history keeps the very text written, whatever is written after it.
+         if (history.space_name(path)) history.text_written(path, std::move(contents));
+         return json(std::move(*written));
+       }},
       {"begin_write",
        [this, &scope](const Arguments& args) {
          const auto path = args.path(scope, "path");
@@ -188,7 +185,7 @@ Dispatcher::Dispatcher(const PathScope& scope, SettingsStore& store, Desktop& de
          const auto written = piece_writes_.commit(id, args.count("pieces"));
          if (!written) return fail(written.error());
          search.file_written(written->path);
-         history.file_written(written->path);
+         history.file_written(written->path, written->status.version);
          return json(files::status_of(written->status));
        }},
       {"abandon_write",

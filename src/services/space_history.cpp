@@ -84,9 +84,17 @@ std::optional<std::string> SpaceHistory::space_name(const fs::path& file) const 
   return name_of_space_file(file_name);
 }
 
-void SpaceHistory::file_written(const fs::path& file) {
+void SpaceHistory::text_written(const fs::path& file, std::string text) {
   if (auto name = space_name(file)) {
-    worker_.post([this, name = std::move(*name), file] { record_file(name, file); });
+    worker_.post(
+        [this, name = std::move(*name), text = std::move(text)] { record_text(name, text); });
+  }
+}
+
+void SpaceHistory::file_written(const fs::path& file, const platform::FileVersion& version) {
+  if (auto name = space_name(file)) {
+    worker_.post(
+        [this, name = std::move(*name), file, version] { record_file(name, file, version); });
   }
 }
 
@@ -130,7 +138,7 @@ void SpaceHistory::file_renamed(const fs::path& from, const fs::path& to) {
     auto text = files::read_text_file(to);
     file_removed(from, text ? std::optional<std::string>(std::move(*text)) : std::nullopt);
   } else if (new_name) {
-    file_written(to);
+    worker_.post([this, name = std::move(*new_name), to] { record_file(name, to); });
   }
 }
 
@@ -270,14 +278,25 @@ void SpaceHistory::handle(const HistoryError& error) {
   }
 }
 
-void SpaceHistory::record_file(const std::string& name, const fs::path& file) {
+void SpaceHistory::record_file(const std::string& name, const fs::path& file,
+                               std::optional<platform::FileVersion> version) {
+  const auto still_written = [&] {
+    const auto status = platform::examine(file);
+    return !version || (status && status->version == *version);
+  };
+  if (!still_written()) return;
   auto text = files::read_text_file(file);
   if (!text) {
     log::error("history: not recording the space '" + name + "': " + text.error());
     return;
   }
+  if (!still_written()) return;
+  record_text(name, *text);
+}
+
+void SpaceHistory::record_text(const std::string& name, std::string_view text) {
   if (!ensure_open()) return;
-  if (auto recorded = store_->record(name, *text, clock_()); !recorded) {
+  if (auto recorded = store_->record(name, text, clock_()); !recorded) {
     handle(recorded.error());
     return;
   }

@@ -38,7 +38,11 @@ class SpaceHistory {
 
   // What the file operations did; paths outside the spaces folder are not spaces. The worker reads
   // a written file itself; a removed file's last text is read by the caller before removing it.
-  void file_written(const std::filesystem::path& file);
+  // The text a space file was just written with.
+  void text_written(const std::filesystem::path& file, std::string text);
+  // A space file just written whose text the caller does not hold: the worker reads it, as long
+  // as it is still the `version` written (a later write records its own text).
+  void file_written(const std::filesystem::path& file, const platform::FileVersion& version);
   // A space file's text as it was read, kept when it differs from the space's latest version.
   void file_read(const std::filesystem::path& file, std::string text);
   void file_removed(const std::filesystem::path& file, std::optional<std::string> last_text);
@@ -65,7 +69,9 @@ class SpaceHistory {
   bool ensure_open();
   bool set_aside();
   void handle(const HistoryError& error);
-  void record_file(const std::string& name, const std::filesystem::path& file);
+  void record_file(const std::string& name, const std::filesystem::path& file,
+                   std::optional<platform::FileVersion> version = std::nullopt);
+  void record_text(const std::string& name, std::string_view text);
   void thin_if_due();
   Result<platform::PathStatus> restore_on_worker(std::int64_t id, const std::string& name,
                                                  const std::filesystem::path& file);

@@ -40,7 +40,7 @@ class SpaceHistoryTest : public ::testing::Test {
   // Writes a space file as a save does and tells the history, without waiting for it.
   void write(const std::string& name, const std::string& text) {
     std::ofstream(spaces_ / (name + ".json"), std::ios::binary | std::ios::trunc) << text;
-    history_->file_written(spaces_ / (name + ".json"));
+    history_->text_written(spaces_ / (name + ".json"), text);
   }
 
   // The same, for a save the history reads before the next one.
@@ -90,12 +90,30 @@ TEST_F(SpaceHistoryTest, AListIncludesEverySaveAskedBeforeIt) {
   }
 }
 
+// A file written in pieces is read by the history once its write is done: only while it is still
+// the version written, since a later write records its own text.
+TEST_F(SpaceHistoryTest, AFileWrittenInPiecesIsReadOnlyWhileItIsTheVersionWritten) {
+  start();
+  const fs::path file = spaces_ / "Long.json";
+  const auto put = [&](const std::string& text) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+    return platform::examine(file)->version;
+  };
+  const auto first = put(paragraph_doc("first"));
+  history_->file_written(file, put(paragraph_doc("second")));
+  history_->file_written(file, first);
+  const auto versions = history_->versions(file);
+  ASSERT_TRUE(versions.has_value()) << versions.error();
+  ASSERT_EQ(versions->size(), 1u);
+  EXPECT_EQ(history_->version_text(versions->front().id), paragraph_doc("second"));
+}
+
 TEST_F(SpaceHistoryTest, OnlySpaceFilesHaveHistory) {
   start();
   std::ofstream(spaces_.parent_path() / "other.json") << paragraph_doc("x");
-  history_->file_written(spaces_.parent_path() / "other.json");
+  history_->text_written(spaces_.parent_path() / "other.json", paragraph_doc("x"));
   std::ofstream(spaces_ / "notes.txt") << "x";
-  history_->file_written(spaces_ / "notes.txt");
+  history_->text_written(spaces_ / "notes.txt", "x");
   EXPECT_FALSE(history_->versions(spaces_.parent_path() / "other.json").has_value());
   EXPECT_FALSE(history_->versions(spaces_ / "notes.txt").has_value());
   EXPECT_FALSE(history_->space_name(spaces_ / "sub" / "a.json").has_value());
