@@ -57,7 +57,9 @@ const MEASURE_LIST = `
     link.click();
     link.remove();
   };
-  const toEnd = () => scrollTo(0, document.scrollingElement.scrollHeight);
+  // The page scrolls smoothly; the measure jumps, as dragging the scroll bar does.
+  const jumpTo = (top) => scrollTo({ top, behavior: "instant" });
+  const toEnd = () => jumpTo(document.scrollingElement.scrollHeight);
   let start;
   const away = () => {
     if (location.pathname !== "/welcome") return requestAnimationFrame(away);
@@ -82,7 +84,7 @@ const MEASURE_LIST = `
     if (times.firstScreen !== undefined) toEnd();
     if (times.firstScreen !== undefined && lastInView()) {
       times.lastCard = performance.now() - start;
-      scrollTo(0, 0);
+      jumpTo(0);
       return requestAnimationFrame(() => requestAnimationFrame(scrollThrough));
     }
     requestAnimationFrame(check);
@@ -93,11 +95,11 @@ const MEASURE_LIST = `
     if (previous !== undefined) worstFrame = Math.max(worstFrame, now - previous);
     previous = now;
     if (scrollY + innerHeight < document.scrollingElement.scrollHeight - 1) {
-      scrollBy(0, innerHeight);
+      jumpTo(scrollY + innerHeight);
       return requestAnimationFrame(scrollThrough);
     }
     times.worstFrame = worstFrame;
-    scrollTo(0, 0);
+    jumpTo(0);
     // Lets the page settle, so that its last layout is not counted in the next measurement.
     setTimeout(() => done(times), 300);
   };`;
