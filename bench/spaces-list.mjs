@@ -41,8 +41,8 @@ function placeNumberedSpaces(sandbox, count) {
 // A screen counts as filled once its last rendered item reaches the bottom edge of the area it
 // is shown in, or once there are no more items to render. Once the list's first screen is filled
 // the window is scrolled to its end, and the last card counts once the oldest space's card is in
-// view. Then the list is scrolled through from the top a screen per frame, and the longest
-// frame is reported.
+// view. Then the list is scrolled through from the top a screen per frame, and the median and the
+// longest frame are reported.
 // All measurements run inside the page and report performance.now() differences, so the
 // WebDriver round trips are not counted.
 // The list is measured from a client-side navigation back from another page, as when the user
@@ -90,15 +90,17 @@ const MEASURE_LIST = `
     requestAnimationFrame(check);
   };
   let previous;
-  let worstFrame = 0;
+  const frames = [];
   const scrollThrough = (now) => {
-    if (previous !== undefined) worstFrame = Math.max(worstFrame, now - previous);
+    if (previous !== undefined) frames.push(now - previous);
     previous = now;
     if (scrollY + innerHeight < document.scrollingElement.scrollHeight - 1) {
       jumpTo(scrollY + innerHeight);
       return requestAnimationFrame(scrollThrough);
     }
-    times.worstFrame = worstFrame;
+    frames.sort((a, b) => a - b);
+    times.worstFrame = frames.at(-1);
+    times.medianFrame = frames[Math.floor(frames.length / 2)];
     jumpTo(0);
     // Lets the page settle, so that its last layout is not counted in the next measurement.
     setTimeout(() => done(times), 300);
@@ -142,6 +144,7 @@ async function measure(count) {
     const firstScreen = [];
     const lastCard = [];
     const worstFrame = [];
+    const medianFrame = [];
     const switcher = [];
     const listing = [];
     for (let run = 0; run < runs; run++) {
@@ -149,12 +152,21 @@ async function measure(count) {
       firstScreen.push(list.firstScreen);
       lastCard.push(list.lastCard);
       worstFrame.push(list.worstFrame);
+      medianFrame.push(list.medianFrame);
       switcher.push(
         await app.driver.executeAsyncScript(MEASURE_SWITCHER, count),
       );
       listing.push(await app.driver.executeAsyncScript(MEASURE_LISTING));
     }
-    return { count, firstScreen, lastCard, worstFrame, switcher, listing };
+    return {
+      count,
+      firstScreen,
+      lastCard,
+      medianFrame,
+      worstFrame,
+      switcher,
+      listing,
+    };
   } finally {
     await app.quit();
     await sandbox.remove();
@@ -164,6 +176,7 @@ async function measure(count) {
 const MEASURES = {
   firstScreen: "list first screen",
   lastCard: "last card",
+  medianFrame: "median scrolling frame",
   worstFrame: "worst scrolling frame",
   switcher: "switcher",
   listing: "host listing",
