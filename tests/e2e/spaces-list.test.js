@@ -424,6 +424,34 @@ describe("a long list", () => {
     );
   });
 
+  for (const width of [320, 480]) {
+    test(`at ${width} px wide the end of the list shows the last cards in order`, async () => {
+      const { driver } = app;
+      await driver
+        .manage()
+        .window()
+        .setRect({ x: 0, y: 0, width, height: 480 });
+      await driver.get(`${origin}/spaces`);
+      await eventually(async () =>
+        assert.ok((await readDrawn(driver)).older.length > 0),
+      );
+      await driver.executeScript(
+        "scrollTo({ top: document.scrollingElement.scrollHeight, behavior: 'instant' })",
+      );
+      await eventually(async () => {
+        const inView = await driver.executeScript(
+          `const card = document.querySelector('[data-space="${nameOf(count - 1)}"]');
+           const box = card?.getBoundingClientRect();
+           return box !== undefined && box.top >= 0 && box.bottom <= innerHeight;`,
+        );
+        assert.ok(inView, "the last card is in view");
+        const drawn = await readDrawn(driver);
+        assertInOrder(drawn.older);
+        assert.equal(drawn.older.at(-1), nameOf(count - 1));
+      });
+    });
+  }
+
   test("keeps the focused card when it scrolls away, and Tab goes on to the next card", async () => {
     const { driver } = app;
     await driver.get(`${origin}/spaces`);
