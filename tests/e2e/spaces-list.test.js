@@ -322,3 +322,173 @@ describe("creating a space", () => {
     );
   });
 });
+
+describe("a long list", () => {
+  const count = 300;
+  const recentCount = 10;
+  const HOUR = 60 * 60 * 1000;
+  const nameOf = (index) => `Space ${index}`;
+  let sandbox;
+  let app;
+  before(async () => {
+    sandbox = await createSandbox();
+    const now = Date.now();
+    await placeSpaceFiles(
+      sandbox,
+      Array.from({ length: count }, (_, index) => ({
+        file: `${nameOf(index)}.json`,
+        contents: "{}",
+        modified: new Date(
+          now - index * HOUR - (index < recentCount ? 0 : 8 * DAY),
+        ),
+      })),
+    );
+    app = await openSpacesList(sandbox);
+    await app.driver
+      .manage()
+      .window()
+      .setRect({ x: 0, y: 0, width: 640, height: 480 });
+  });
+  after(async () => {
+    await app.quit();
+    await sandbox.remove();
+  });
+
+  /** The names of the cards drawn in each group, in page order, and the focused card's name. */
+  function readDrawn(driver) {
+    return driver.executeScript(`
+      const grids = document.querySelectorAll(".spaces-grid");
+      const names = (grid) => [...(grid?.querySelectorAll("[data-space]") ?? [])].map((card) => card.dataset.space);
+      return {
+        recent: names(grids[0]),
+        older: names(grids[1]),
+        focused: document.activeElement?.dataset?.space ?? null,
+        scrollHeight: document.scrollingElement.scrollHeight,
+      };`);
+  }
+
+  /** Checks that the drawn cards of each group follow one another in the list's order. */
+  function assertInOrder(names, first) {
+    const indexes = names.map((name) => Number(name.slice("Space ".length)));
+    assert.ok(indexes.length > 0);
+    indexes.forEach((index, offset) =>
+      assert.equal(index, indexes[0] + offset),
+    );
+    if (first !== undefined) assert.equal(indexes[0], first);
+  }
+
+  test("draws only the cards near the window, in order, and scrolls to the last one, which Enter opens", async () => {
+    const { driver } = app;
+    const atTop = await eventually(async () => {
+      const drawn = await readDrawn(driver);
+      assert.ok(drawn.recent.length === recentCount);
+      assert.ok(drawn.older.length > 0 && drawn.older.length < 100);
+      assertInOrder(drawn.older, recentCount);
+      return drawn;
+    });
+    await driver.executeScript(
+      "scrollTo(0, document.scrollingElement.scrollHeight)",
+    );
+    const last = await eventually(async () => {
+      const [card] = await driver.findElements(
+        By.css(`[data-space="${nameOf(count - 1)}"]`),
+      );
+      assert.ok(card, "the last card is drawn");
+      const inView = await driver.executeScript(
+        "const box = arguments[0].getBoundingClientRect(); return box.top >= 0 && box.bottom <= innerHeight",
+        card,
+      );
+      assert.ok(inView, "the last card is in view");
+      const drawn = await readDrawn(driver);
+      assert.deepEqual(drawn.recent, []);
+      assertInOrder(drawn.older);
+      assert.equal(drawn.older.at(-1), nameOf(count - 1));
+      return card;
+    });
+    // The grid keeps its height when other rows are drawn in place of the first ones.
+    assert.ok(
+      Math.abs((await readDrawn(driver)).scrollHeight - atTop.scrollHeight) <
+        100,
+    );
+    // In the last row's own column: 290 older cards in 3 columns end in the second column.
+    const [lastLeft, rowStartLeft] = await driver.executeScript(
+      `const cards = [...document.querySelectorAll("[data-space]")];
+       return [cards.at(-1).getBoundingClientRect().left, cards.at(-2).getBoundingClientRect().left];`,
+    );
+    assert.ok(lastLeft > rowStartLeft);
+    await driver.executeScript("arguments[0].focus()", last);
+    await last.sendKeys(Key.ENTER);
+    await waitForPath(
+      driver,
+      `/spaces/open?path=${encodeURIComponent(nameOf(count - 1))}`,
+    );
+  });
+
+  for (const width of [320, 480]) {
+    test(`at ${width} px wide the end of the list shows the last cards in order`, async () => {
+      const { driver } = app;
+      await driver
+        .manage()
+        .window()
+        .setRect({ x: 0, y: 0, width, height: 480 });
+      await driver.get(`${origin}/spaces`);
+      await eventually(async () =>
+        assert.ok((await readDrawn(driver)).older.length > 0),
+      );
+      await driver.executeScript(
+        "scrollTo({ top: document.scrollingElement.scrollHeight, behavior: 'instant' })",
+      );
+      await eventually(async () => {
+        const inView = await driver.executeScript(
+          `const card = document.querySelector('[data-space="${nameOf(count - 1)}"]');
+           const box = card?.getBoundingClientRect();
+           return box !== undefined && box.top >= 0 && box.bottom <= innerHeight;`,
+        );
+        assert.ok(inView, "the last card is in view");
+        const drawn = await readDrawn(driver);
+        assertInOrder(drawn.older);
+        assert.equal(drawn.older.at(-1), nameOf(count - 1));
+      });
+    });
+  }
+
+  test("keeps the focused card when it scrolls away, and Tab goes on to the next card", async () => {
+    const { driver } = app;
+    await driver.get(`${origin}/spaces`);
+    const first = await eventually(async () => {
+      const [card] = await driver.findElements(
+        By.css(`[data-space="${nameOf(recentCount)}"]`),
+      );
+      assert.ok(card);
+      return card;
+    });
+    await driver.executeScript("arguments[0].focus()", first);
+    await driver.executeScript(
+      "scrollTo(0, document.scrollingElement.scrollHeight)",
+    );
+    await eventually(async () => {
+      const drawn = await readDrawn(driver);
+      assert.ok(drawn.older.includes(nameOf(count - 1)));
+      assert.equal(drawn.focused, nameOf(recentCount));
+    });
+    await driver.actions().sendKeys(Key.TAB).perform();
+    await eventually(async () =>
+      assert.equal((await readDrawn(driver)).focused, nameOf(recentCount + 1)),
+    );
+    await driver
+      .actions()
+      .keyDown(Key.SHIFT)
+      .sendKeys(Key.TAB)
+      .keyUp(Key.SHIFT)
+      .perform();
+    await driver
+      .actions()
+      .keyDown(Key.SHIFT)
+      .sendKeys(Key.TAB)
+      .keyUp(Key.SHIFT)
+      .perform();
+    await eventually(async () =>
+      assert.equal((await readDrawn(driver)).focused, nameOf(recentCount - 1)),
+    );
+  });
+});
