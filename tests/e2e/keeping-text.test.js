@@ -102,7 +102,10 @@ describe("a save that fails", () => {
     assert.deepEqual(await shownBlocks(app.driver), ["full kept"]);
 
     await repair();
-    await app.driver.findElement(By.css(".ProseMirror p")).click();
+    // The editor may draw the paragraph anew as the page takes in the repaired file.
+    await eventually(() =>
+      app.driver.findElement(By.css(".ProseMirror p")).click(),
+    );
     await type(app.driver, Key.END, " and saved");
     await eventually(async () => {
       assert.deepEqual(await saveStatusLines(app.driver), []);
