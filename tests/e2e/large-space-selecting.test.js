@@ -41,7 +41,14 @@ describeLargeSpace("selecting and typing in a large space", (context) => {
     [
       "a drag with the pointer",
       async (driver, first, reachTarget) => {
-        await driver.actions().move({ origin: first }).press().perform();
+        // Moved onto the block from beside it, so the pointer enters it even when an earlier
+        // program left the pointer there.
+        await driver
+          .actions()
+          .move({ origin: first, x: -40 })
+          .move({ origin: first })
+          .press()
+          .perform();
         const target = await reachTarget();
         await driver
           .actions()
