@@ -89,16 +89,25 @@ describe("make install and make uninstall", () => {
 
     test("the metainfo passes appstreamcli's pedantic check but for the id's capitals", async () => {
       const metainfo = path.join(share, `metainfo/${appId}.metainfo.xml`);
+      // AppStream 1.0 (Debian 13) warns of a program without a web site, which this one is; before
+      // 1.0 (Debian 12) it knows neither that check nor the <developer> tag that 1.0 asks for.
+      const version = await run("appstreamcli", ["--version"]);
+      const sinceOne = Number(/version: (\d+)/.exec(version.stdout)?.[1]) >= 1;
       const validation = await run("appstreamcli", [
         "validate",
         "--pedantic",
         "--no-net",
+        ...(sinceOne ? ["--override=url-homepage-missing=info"] : []),
         metainfo,
       ]);
       assert.equal(validation.status, 0, validation.stdout + validation.stderr);
       const findings = validation.stdout
         .split("\n")
-        .filter((line) => /^[EWIP]: /.test(line));
+        .filter((line) => /^[EWIP]: /.test(line))
+        .filter(
+          (line) =>
+            !/^I: .*: (unknown-tag developer|url-homepage-missing)$/.test(line),
+        );
       assert.deepEqual(findings, [
         `P: ${appId}:3: cid-contains-uppercase-letter ${appId}`,
       ]);
@@ -117,7 +126,7 @@ describe("make install and make uninstall", () => {
         ),
       );
       assert.match(xml, /<project_license>MIT<\/project_license>/);
-      assert.match(xml, /<developer_name>[^<]+<\/developer_name>/);
+      assert.match(xml, /<developer id="[^"]+">\s*<name>[^<]+<\/name>/);
       assert.doesNotMatch(xml, /<url /);
       const releases = [
         ...xml.matchAll(
